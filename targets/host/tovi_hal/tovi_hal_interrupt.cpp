@@ -1,0 +1,36 @@
+#include "tovi_hal_interrupt.h"
+
+#include <array>
+#include <utility>
+
+namespace {
+
+// The processor's system exceptions; the peripheral interrupts of the
+// simulated board add their names as they are modelled.
+constexpr std::array<std::pair<uint32_t, const char*>, 8> kExceptionNames{{
+    {2, "NMI"},
+    {3, "HardFault"},
+    {4, "MemManage"},
+    {5, "BusFault"},
+    {6, "UsageFault"},
+    {11, "SVCall"},
+    {14, "PendSV"},
+    {15, "SysTick"},
+}};
+
+}  // namespace
+
+extern "C" {
+
+const char* tovi_hal_interrupt_get_name(uint32_t exception_number) {
+    for(const auto& [number, name] : kExceptionNames) {
+        if(number == exception_number) return name;
+    }
+    return nullptr;
+}
+
+uint32_t tovi_hal_interrupt_get_time_in_isr_total(void) {
+    return 0;
+}
+
+}  // extern "C"
