@@ -105,8 +105,8 @@ bool port_task_notify_wait(
 // ---------------------------------------------------------------------------
 // Scheduler, time and interrupt state
 
-// Starts the scheduler with the idle and timer-service tasks. On the board
-// this never returns; on the host it returns once the tasks run.
+// Starts the scheduler with the idle and timer-service tasks. Never returns
+// to the caller: from here on only tasks run.
 void port_kernel_start(void);
 bool port_kernel_is_running(void);
 
@@ -156,6 +156,59 @@ bool port_mutex_take(PortMutex* mutex, uint32_t ticks);
 // False when the caller does not hold the mutex.
 bool port_mutex_give(PortMutex* mutex);
 PortTask* port_mutex_get_owner(const PortMutex* mutex);  // ISR-safe
+
+// ---------------------------------------------------------------------------
+// Counting semaphores.
+
+typedef struct PortSemaphore PortSemaphore;
+PortSemaphore* port_semaphore_create(uint32_t max_count, uint32_t initial_count);
+void port_semaphore_delete(PortSemaphore* semaphore);
+// With 0 ticks ISR-safe.
+bool port_semaphore_take(PortSemaphore* semaphore, uint32_t ticks);
+// False when the count is at its maximum. ISR-safe.
+bool port_semaphore_give(PortSemaphore* semaphore);
+uint32_t port_semaphore_count(const PortSemaphore* semaphore);  // ISR-safe
+
+// ---------------------------------------------------------------------------
+// Event groups: 24 usable bits.
+
+#define PORT_EVENT_GROUP_BITS 0x00FFFFFFU
+
+typedef struct PortEventGroup PortEventGroup;
+PortEventGroup* port_event_group_create(void);
+void port_event_group_delete(PortEventGroup* group);
+// Returns the bits after setting. Tasks only: interrupts defer the call
+// to the timer-service task.
+uint32_t port_event_group_set(PortEventGroup* group, uint32_t bits);
+// Returns the bits before clearing.
+uint32_t port_event_group_clear(PortEventGroup* group, uint32_t bits);
+uint32_t port_event_group_get(const PortEventGroup* group);  // ISR-safe
+// Waits until any (or, with `wait_all`, every) bit of `bits` is set; on
+// success the waited bits are cleared when `clear` is true. Returns the bits
+// seen when the wait ended, satisfied or not.
+uint32_t port_event_group_wait(PortEventGroup* group,
+                               uint32_t bits,
+                               bool wait_all,
+                               bool clear,
+                               uint32_t ticks);
+
+// ---------------------------------------------------------------------------
+// Stream buffers: one writer and one reader at a time.
+
+typedef struct PortStreamBuffer PortStreamBuffer;
+PortStreamBuffer* port_stream_buffer_create(size_t size, size_t trigger_level);
+void port_stream_buffer_delete(PortStreamBuffer* buffer);
+// Writes what fits, waiting up to `ticks` for room for all of it; returns
+// the bytes written. With 0 ticks ISR-safe.
+size_t port_stream_buffer_send(PortStreamBuffer* buffer,
+                               const void* data,
+                               size_t length,
+                               uint32_t ticks);
+// Returns at once with what is there; when empty waits up to `ticks` for the
+// trigger level. Returns the bytes read. With 0 ticks ISR-safe.
+size_t port_stream_buffer_receive(PortStreamBuffer* buffer, void* data, size_t length, uint32_t ticks);
+size_t port_stream_buffer_available(const PortStreamBuffer* buffer);  // ISR-safe
+size_t port_stream_buffer_spaces(const PortStreamBuffer* buffer);     // ISR-safe
 
 // ---------------------------------------------------------------------------
 // Software timers and deferred calls, run by the timer-service task

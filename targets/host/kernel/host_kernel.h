@@ -16,6 +16,10 @@ extern "C" {
 // the halted processor).
 #define HOST_CRASH_EXIT_STATUS 86
 
+// Starts the scheduler like port_kernel_start but returns to the caller, for
+// tests and benchmarks that go on in the host's main thread.
+void host_kernel_start(void);
+
 // Makes the calling host thread a kernel task, for a thread that the kernel
 // did not create (a test's main thread). The task is never deleted.
 PortTask* host_kernel_adopt_current_thread(const char* name, uint8_t priority);

@@ -57,6 +57,11 @@ private:
 
 // Waits on `cv` until `ready()` holds or `ticks` pass; `lock` is held on
 // entry and exit. Returns the final value of ready().
+//
+// NOTE: every kernel object signals its condition variables with its lock
+// held. A woken waiter may delete the object as soon as it returns (a flush
+// does exactly that), so the signalling side must be done with the object
+// before the waiter can get the lock.
 template <typename Predicate>
 bool wait_for(std::unique_lock<std::mutex>& lock,
               std::condition_variable& cv,

@@ -54,7 +54,6 @@ bool port_mutex_give(PortMutex* mutex) {
     if(--mutex->depth > 0) return true;
     mutex->owner_thread = {};
     mutex->owner_task = nullptr;
-    guard.unlock();
     mutex->released.notify_one();
     return true;
 }

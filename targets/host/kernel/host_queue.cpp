@@ -38,7 +38,6 @@ bool port_queue_send(PortQueue* queue, const void* item, uint32_t ticks) {
     size_t tail = (queue->head + queue->count) % queue->length;
     std::memcpy(&queue->storage[tail * queue->item_size], item, queue->item_size);
     queue->count++;
-    guard.unlock();
     queue->not_empty.notify_one();
     return true;
 }
@@ -51,7 +50,6 @@ bool port_queue_receive(PortQueue* queue, void* item, uint32_t ticks) {
     std::memcpy(item, &queue->storage[queue->head * queue->item_size], queue->item_size);
     queue->head = (queue->head + 1) % queue->length;
     queue->count--;
-    guard.unlock();
     queue->not_full.notify_one();
     return true;
 }

@@ -177,11 +177,17 @@ PortTask* port_task_create(const PortTaskConfig* config) {
     host_stack = (host_stack + 4095) & ~static_cast<size_t>(4095);
     pthread_attr_setstacksize(&attr, host_stack);
 
+    // Registered under the lock together with its host thread: the task may
+    // end and be deleted before this function returns, and the task monitor
+    // must never see it without its thread.
     PortTask* raw = task.release();
-    int error = pthread_create(&raw->thread, &attr, host::task_trampoline, raw);
+    {
+        std::lock_guard guard(registry().lock);
+        int error = pthread_create(&raw->thread, &attr, host::task_trampoline, raw);
+        if(error != 0) host::kernel_fatal("cannot create a host thread: %s", strerror(error));
+        registry().tasks.push_back(raw);
+    }
     pthread_attr_destroy(&attr);
-    if(error != 0) host::kernel_fatal("cannot create a host thread: %s", strerror(error));
-    host::registry_add(raw);
     return raw;
 }
 
@@ -265,8 +271,8 @@ uint32_t port_task_notify_set_bits(PortTask* task, size_t word, uint32_t bits) {
         previous = task->notify_value[word];
         task->notify_value[word] |= bits;
         task->notify_pending[word] = true;
+        task->wake.notify_all();
     }
-    task->wake.notify_all();
     return previous;
 }
 
@@ -286,6 +292,14 @@ bool port_task_notify_wait(
 }
 
 void port_kernel_start(void) {
+    host_kernel_start();
+    // The caller (the reset entry) is not a task: it is done for good, like
+    // the processor's main stack once the scheduler runs.
+    for(;;)
+        pause();
+}
+
+void host_kernel_start(void) {
     PortTaskConfig idle{};
     idle.entry = host::idle_entry;
     idle.name = "IDLE";
