@@ -51,4 +51,24 @@ void tovi_delay_us(uint32_t microseconds) {
     tovi_hal_cortex_delay_us(microseconds);
 }
 
+ToviCriticalInfo __tovi_critical_enter(void) {
+    ToviCriticalInfo info{};
+    info.from_isr = port_in_isr() || port_irq_masked();
+    info.kernel_running = port_kernel_is_running();
+    if(info.from_isr || !info.kernel_running) {
+        info.isrm = port_irq_mask();
+    } else {
+        port_critical_enter();
+    }
+    return info;
+}
+
+void __tovi_critical_exit(ToviCriticalInfo info) {
+    if(info.from_isr || !info.kernel_running) {
+        port_irq_restore(info.isrm);
+    } else {
+        port_critical_exit();
+    }
+}
+
 }  // extern "C"

@@ -35,6 +35,22 @@ void tovi_delay_ms(uint32_t milliseconds);
 // Waits without the scheduler.
 void tovi_delay_us(uint32_t microseconds);
 
+// Critical sections: from an interrupt or with interrupts already masked they
+// raise the interrupt mask; in a thread they enter the kernel's nesting
+// critical section; before the scheduler starts they disable interrupts.
+// Keep them short and never wait inside.
+typedef struct {
+    uint32_t isrm;
+    bool from_isr;
+    bool kernel_running;
+} ToviCriticalInfo;
+
+ToviCriticalInfo __tovi_critical_enter(void);
+void __tovi_critical_exit(ToviCriticalInfo info);
+
+#define TOVI_CRITICAL_ENTER() ToviCriticalInfo __tovi_critical_info = __tovi_critical_enter()
+#define TOVI_CRITICAL_EXIT() __tovi_critical_exit(__tovi_critical_info)
+
 #ifdef __cplusplus
 }
 #endif
