@@ -1,0 +1,46 @@
+#include "applications.h"
+
+#include <array>
+
+namespace {
+
+// A table holds the rows whose bodies are built. An empty one is written
+// `std::array<Row, 0> table{}`; with rows,
+// `std::to_array<Row>({{...}, {...}})`: the count follows the rows.
+
+constexpr std::array<QuintorInternalApplication, 0> kServices{};
+
+constexpr std::array<QuintorInternalApplication, 0> kSettingsApps{};
+constexpr std::array<QuintorInternalApplication, 0> kSystemApps{};
+constexpr std::array<QuintorInternalApplication, 0> kDebugApps{};
+constexpr std::array<QuintorInternalApplication, 0> kApps{};
+
+constexpr std::array<QuintorInternalCommandApplication, 0> kCliCommands{};
+
+constexpr std::array<QuintorInternalOnStartHook, 0> kOnSystemStart{};
+
+}  // namespace
+
+extern "C" {
+
+constinit const QuintorInternalApplication* const QUINTOR_SERVICES = kServices.data();
+constinit const size_t QUINTOR_SERVICES_COUNT = kServices.size();
+
+constinit const QuintorInternalApplication* const QUINTOR_SETTINGS_APPS = kSettingsApps.data();
+constinit const size_t QUINTOR_SETTINGS_APPS_COUNT = kSettingsApps.size();
+constinit const QuintorInternalApplication* const QUINTOR_SYSTEM_APPS = kSystemApps.data();
+constinit const size_t QUINTOR_SYSTEM_APPS_COUNT = kSystemApps.size();
+constinit const QuintorInternalApplication* const QUINTOR_DEBUG_APPS = kDebugApps.data();
+constinit const size_t QUINTOR_DEBUG_APPS_COUNT = kDebugApps.size();
+constinit const QuintorInternalApplication* const QUINTOR_APPS = kApps.data();
+constinit const size_t QUINTOR_APPS_COUNT = kApps.size();
+
+constinit const QuintorInternalCommandApplication* const QUINTOR_CLI_COMMANDS = kCliCommands.data();
+constinit const size_t QUINTOR_CLI_COMMANDS_COUNT = kCliCommands.size();
+
+constinit const QuintorInternalOnStartHook* const QUINTOR_ON_SYSTEM_START = kOnSystemStart.data();
+constinit const size_t QUINTOR_ON_SYSTEM_START_COUNT = kOnSystemStart.size();
+
+const char QUINTOR_AUTORUN_APP_NAME[] = "";
+
+}  // extern "C"
