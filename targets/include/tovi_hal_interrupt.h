@@ -1,12 +1,15 @@
 #pragma once
 
-// Interrupt names and time for crash reports and the task monitor.
+// The interrupt controller; interrupt names and time for crash reports and
+// the task monitor.
 
 #include <stdint.h>
 
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+void tovi_hal_interrupt_init(void);
 
 // Name of an exception number for crash reports ("HardFault", "SysTick",
 // "EXTI0"...), or null.

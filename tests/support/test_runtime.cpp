@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "host_kernel.h"
+#include "runtime_start.h"
 #include "tovi/core/memmgr.h"
 #include "tovi/core/thread.h"
 
@@ -13,24 +13,9 @@ void write_stderr(const uint8_t* data, size_t size, void*) {
     (void)!write(STDERR_FILENO, data, size);
 }
 
-int32_t init_body(void*) {
-    tovi_thread_scrub();
-}
-
 class RuntimeEnvironment : public testing::Environment {
 public:
-    void SetUp() override {
-        tovi_thread_init();
-        tovi_log_init();
-        tovi_log_add_handler({write_stderr, nullptr});
-
-        ToviThread* init = tovi_thread_alloc_ex("Init", 4096, init_body, nullptr);
-        tovi_thread_set_priority(init, ToviThreadPriorityInit);
-        tovi_thread_start(init);
-
-        port_kernel_start();
-        host_kernel_adopt_current_thread("TestMain", ToviThreadPriorityNormal);
-    }
+    void SetUp() override { start_firmware_runtime("TestMain", {write_stderr, nullptr}); }
 };
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "tovi/core/log.h"
+
 namespace {
 
 // The processor's system exceptions; the peripheral interrupts of the
@@ -21,6 +23,11 @@ constexpr std::array<std::pair<uint32_t, const char*>, 8> kExceptionNames{{
 }  // namespace
 
 extern "C" {
+
+void tovi_hal_interrupt_init(void) {
+    // Handlers of the simulated board register themselves when modelled.
+    TOVI_LOG_I("ToviHalInterrupt", "Init OK");
+}
 
 const char* tovi_hal_interrupt_get_name(uint32_t exception_number) {
     for(const auto& [number, name] : kExceptionNames) {

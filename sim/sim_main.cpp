@@ -1,0 +1,73 @@
+// The simulator's process entry: sets up the board around the processor
+// (data folder, clock speed), takes over Ctrl+C, then hands the process's
+// main thread to the firmware's reset entry.
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "firmware_main.h"
+#include "host_kernel.h"
+#include "host_platform.h"
+#include "sim_options.h"
+
+namespace {
+
+sigset_t stop_signals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    return signals;
+}
+
+// Blocked here, before any thread exists, so every thread inherits the
+// mask and only the waiter ever sees the signals.
+void wait_for_stop_in_background() {
+    sigset_t signals = stop_signals();
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::thread([signals] {
+        int received = 0;
+        sigwait(&signals, &received);
+        const char line[] = "\r\norvobar-sim: stopped\r\n";
+        (void)!write(STDOUT_FILENO, line, sizeof(line) - 1);
+        // The firmware has no shutdown; the simulator ends with it.
+        _exit(EXIT_SUCCESS);
+    }).detach();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    sim::Options options;
+    std::string error;
+    switch(sim::parse_options(argc, argv, options, error)) {
+    case sim::ParseResult::Run:
+        break;
+    case sim::ParseResult::Help:
+        fputs(sim::kUsage, stdout);
+        return EXIT_SUCCESS;
+    case sim::ParseResult::Error:
+        fprintf(stderr, "orvobar-sim: %s\n\n%s", error.c_str(), sim::kUsage);
+        return EXIT_FAILURE;
+    }
+
+    std::error_code failure;
+    std::filesystem::create_directories(options.data_dir, failure);
+    if(failure) {
+        fprintf(stderr, "orvobar-sim: cannot use %s: %s\n", options.data_dir.c_str(),
+                failure.message().c_str());
+        return EXIT_FAILURE;
+    }
+
+    wait_for_stop_in_background();
+    host_platform_set_data_dir(options.data_dir.c_str());
+    host_clock_set_scale(options.time_scale);
+    firmware_main();
+}

@@ -1,0 +1,77 @@
+#include "sim_options.h"
+
+#include <getopt.h>
+
+#include <cstdlib>
+
+namespace sim {
+
+const char* const kUsage =
+    "Usage: orvobar-sim [options]\n"
+    "\n"
+    "Runs the ORVO Bar firmware on this computer. The log goes to standard\n"
+    "output; Ctrl+C ends the simulator.\n"
+    "\n"
+    "Options:\n"
+    "  --data DIR          folder for what the simulated board keeps between runs,\n"
+    "                      created if missing (default: $XDG_STATE_HOME/orvobar-sim\n"
+    "                      or ~/.local/state/orvobar-sim)\n"
+    "  --time-scale N      run the clock N times faster than real time (default 1)\n"
+    "  -h, --help          show this text\n";
+
+std::string default_data_dir() {
+    if(const char* state = getenv("XDG_STATE_HOME"); state && *state) {
+        return std::string(state) + "/orvobar-sim";
+    }
+    const char* home = getenv("HOME");
+    return std::string(home && *home ? home : ".") + "/.local/state/orvobar-sim";
+}
+
+ParseResult parse_options(int argc, char** argv, Options& options, std::string& error) {
+    static const option kLongOptions[] = {
+        {"data", required_argument, nullptr, 'd'},
+        {"time-scale", required_argument, nullptr, 's'},
+        {"help", no_argument, nullptr, 'h'},
+        {nullptr, 0, nullptr, 0},
+    };
+    options.data_dir = default_data_dir();
+    // getopt prints its own complaints; ours go through `error` only.
+    opterr = 0;
+    optind = 1;
+    int option;
+    while((option = getopt_long(argc, argv, ":h", kLongOptions, nullptr)) != -1) {
+        switch(option) {
+        case 'd':
+            options.data_dir = optarg;
+            break;
+        case 's': {
+            char* end = nullptr;
+            options.time_scale = strtod(optarg, &end);
+            if(end == optarg || *end || !(options.time_scale > 0)) {
+                error = "--time-scale needs a positive number";
+                return ParseResult::Error;
+            }
+            break;
+        }
+        case 'h':
+            return ParseResult::Help;
+        case ':':
+            error = std::string(argv[optind - 1]) + " needs a value";
+            return ParseResult::Error;
+        default:
+            error = std::string("unknown option ") + argv[optind - 1];
+            return ParseResult::Error;
+        }
+    }
+    if(optind < argc) {
+        error = std::string("unexpected argument ") + argv[optind];
+        return ParseResult::Error;
+    }
+    if(options.data_dir.empty()) {
+        error = "--data needs a folder";
+        return ParseResult::Error;
+    }
+    return ParseResult::Run;
+}
+
+}  // namespace sim

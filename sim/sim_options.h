@@ -1,0 +1,28 @@
+#pragma once
+
+// The simulator's command line.
+
+#include <string>
+
+namespace sim {
+
+struct Options {
+    std::string data_dir;  // what the board keeps between runs
+    double time_scale = 1.0;
+};
+
+enum class ParseResult {
+    Run,
+    Help,   // the usage text was asked for
+    Error,  // a message is in `error`
+};
+
+ParseResult parse_options(int argc, char** argv, Options& options, std::string& error);
+
+// The option list, for --help and after an error.
+extern const char* const kUsage;
+
+// $XDG_STATE_HOME/orvobar-sim, else ~/.local/state/orvobar-sim.
+std::string default_data_dir();
+
+}  // namespace sim

@@ -1,0 +1,135 @@
+#include "sim_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+extern char** environ;
+
+namespace test {
+namespace {
+
+int remaining_ms(SimProcess::Clock::time_point deadline) {
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SimProcess::Clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+}  // namespace
+
+SimProcess::SimProcess(const std::vector<std::string>& arguments,
+                       const std::vector<std::string>& environment) {
+    int pipe_fds[2];
+    if(pipe2(pipe_fds, O_CLOEXEC) != 0) return;
+    output_fd_ = pipe_fds[0];
+
+    std::vector<std::string> argument_texts{ORVOBAR_SIM_PATH};
+    argument_texts.insert(argument_texts.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for(std::string& text : argument_texts)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+
+    std::vector<std::string> environment_texts;
+    for(char** entry = environ; *entry; entry++)
+        environment_texts.emplace_back(*entry);
+    environment_texts.insert(environment_texts.end(), environment.begin(), environment.end());
+    std::vector<char*> envp;
+    for(std::string& text : environment_texts)
+        envp.push_back(text.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
+    // The child starts with the signals as a shell would give them.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for(int signal : {SIGINT, SIGTERM, SIGPIPE})
+        sigaddset(&defaults, signal);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    pid_t pid = -1;
+    if(posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data()) == 0) {
+        pid_ = pid;
+        pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    }
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipe_fds[1]);
+}
+
+SimProcess::~SimProcess() {
+    if(pid_ > 0 && !reaped_) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if(pidfd_ >= 0) close(pidfd_);
+    if(output_fd_ >= 0) close(output_fd_);
+}
+
+bool SimProcess::read_some(Clock::time_point deadline) {
+    if(output_fd_ < 0) return false;
+    pollfd poll_fd{output_fd_, POLLIN, 0};
+    int ready = poll(&poll_fd, 1, remaining_ms(deadline));
+    if(ready < 0 && errno == EINTR) return true;
+    if(ready <= 0) return false;
+    char buffer[4096];
+    ssize_t got = read(output_fd_, buffer, sizeof(buffer));
+    if(got < 0 && errno == EINTR) return true;
+    if(got <= 0) {
+        close(output_fd_);
+        output_fd_ = -1;
+        return false;
+    }
+    output_.append(buffer, static_cast<size_t>(got));
+    return true;
+}
+
+bool SimProcess::wait_for_output(const std::string& text, std::chrono::milliseconds timeout) {
+    Clock::time_point deadline = Clock::now() + timeout;
+    while(output_.find(text) == std::string::npos) {
+        if(!read_some(deadline)) return output_.find(text) != std::string::npos;
+    }
+    return true;
+}
+
+void SimProcess::send_signal(int signal) {
+    if(pid_ > 0 && !reaped_) kill(pid_, signal);
+}
+
+std::optional<int> SimProcess::wait_for_exit(std::chrono::milliseconds timeout) {
+    if(pid_ <= 0 || pidfd_ < 0) return std::nullopt;
+    Clock::time_point deadline = Clock::now() + timeout;
+    if(!reaped_) {
+        // The process's descriptor becomes readable when it ends.
+        pollfd poll_fd{pidfd_, POLLIN, 0};
+        int ready;
+        do {
+            ready = poll(&poll_fd, 1, remaining_ms(deadline));
+        } while(ready < 0 && errno == EINTR);
+        if(ready <= 0) return std::nullopt;
+        int status = 0;
+        if(waitpid(pid_, &status, 0) != pid_) return std::nullopt;
+        reaped_ = true;
+        exit_status_ = WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : std::nullopt;
+    }
+    // What it wrote last.
+    while(read_some(deadline)) {
+    }
+    return exit_status_;
+}
+
+}  // namespace test

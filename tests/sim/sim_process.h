@@ -1,0 +1,51 @@
+#pragma once
+
+// orvobar-sim in a child process, with its standard output read back.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace test {
+
+class SimProcess {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // Starts the simulator with `arguments`; `environment` entries
+    // ("NAME=value") are added to the test's own.
+    explicit SimProcess(const std::vector<std::string>& arguments,
+                        const std::vector<std::string>& environment = {});
+    // Kills the simulator if it still runs.
+    ~SimProcess();
+    SimProcess(const SimProcess&) = delete;
+    SimProcess& operator=(const SimProcess&) = delete;
+
+    bool started() const { return pid_ > 0; }
+
+    // Reads standard output until it contains `text`; false when the time is
+    // up or the output ended first.
+    bool wait_for_output(const std::string& text, std::chrono::milliseconds timeout);
+    const std::string& output() const { return output_; }
+
+    void send_signal(int signal);
+    // The exit status, or nothing when the simulator did not end in time or
+    // ended by a signal.
+    std::optional<int> wait_for_exit(std::chrono::milliseconds timeout);
+
+private:
+    // Waits for output until `deadline`; false when nothing more can come.
+    bool read_some(Clock::time_point deadline);
+
+    pid_t pid_ = -1;
+    int output_fd_ = -1;
+    int pidfd_ = -1;
+    bool reaped_ = false;
+    std::optional<int> exit_status_;
+    std::string output_;
+};
+
+}  // namespace test
