@@ -5,10 +5,9 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <map>
 #include <string>
 
-#include "host_kernel.h"
+#include "bench_ratio.h"
 #include "print/print.h"
 #include "tovi/core/log.h"
 #include "tovi/core/string.h"
@@ -35,10 +34,6 @@ std::string host_sprintf(const char* format, ...) {
 
 constexpr const char* kFormat = "Interval %lu of %d: %s, %lu s left";
 
-void discard(const uint8_t* data, size_t size, void*) {
-    benchmark::DoNotOptimize(data + size);
-}
-
 void BM_SnprintfStdString(benchmark::State& state) {
     unsigned long i = 0;
     for(auto _ : state) {
@@ -47,6 +42,22 @@ void BM_SnprintfStdString(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SnprintfStdString);
+
+constexpr const char* kAgainstString =
+    "Against glibc snprintf into a std::string (goal: 2.00 or less):";
+ORVO_BENCH_RATIO(kAgainstString,
+                 "tovi_string_printf (reused string)",
+                 BM_ToviStringPrintf,
+                 BM_SnprintfStdString);
+ORVO_BENCH_RATIO(kAgainstString,
+                 "tovi_string_alloc_printf + free",
+                 BM_ToviStringAllocPrintf,
+                 BM_SnprintfStdString);
+ORVO_BENCH_RATIO(kAgainstString, "log line (one handler)", BM_LogLine, BM_SnprintfStdString);
+ORVO_BENCH_RATIO("The formatter alone, against glibc snprintf into a buffer:",
+                 "print_snprintf",
+                 BM_PrintSnprintf,
+                 BM_GlibcSnprintf);
 
 void BM_ToviStringPrintf(benchmark::State& state) {
     unsigned long i = 0;
@@ -103,51 +114,4 @@ void BM_GlibcSnprintf(benchmark::State& state) {
 }
 BENCHMARK(BM_GlibcSnprintf);
 
-// Keeps the time per iteration of every run to print the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for(const Run& run : runs) {
-            if(run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                nanoseconds_[run.benchmark_name()] =
-                    run.GetAdjustedCPUTime() * 1e9 /
-                    benchmark::GetTimeUnitMultiplier(run.time_unit);
-            }
-        }
-    }
-
-    void print_ratio(const char* what, const std::string& name, const std::string& baseline) {
-        if(!nanoseconds_.count(name) || !nanoseconds_.count(baseline)) return;
-        printf("ratio %-44s %6.2f  (%.1f ns / %.1f ns)\n", what,
-               nanoseconds_[name] / nanoseconds_[baseline], nanoseconds_[name],
-               nanoseconds_[baseline]);
-    }
-
-private:
-    std::map<std::string, double> nanoseconds_;
-};
-
 }  // namespace
-
-int main(int argc, char** argv) {
-    tovi_thread_init();
-    tovi_log_init();
-    tovi_log_add_handler({discard, nullptr});
-    port_kernel_start();
-    host_kernel_adopt_current_thread("Bench", ToviThreadPriorityNormal);
-
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    printf("\nAgainst glibc snprintf into a std::string (goal: 2.00 or less):\n");
-    reporter.print_ratio("tovi_string_printf (reused string)", "BM_ToviStringPrintf",
-                         "BM_SnprintfStdString");
-    reporter.print_ratio("tovi_string_alloc_printf + free", "BM_ToviStringAllocPrintf",
-                         "BM_SnprintfStdString");
-    reporter.print_ratio("log line (one handler)", "BM_LogLine", "BM_SnprintfStdString");
-    printf("\nThe formatter alone, against glibc snprintf into a buffer:\n");
-    reporter.print_ratio("print_snprintf", "BM_PrintSnprintf", "BM_GlibcSnprintf");
-    benchmark::Shutdown();
-    return 0;
-}

@@ -6,4 +6,4 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 cmake --preset default >/dev/null
 cmake --build --preset default --target benchmarks
-"$root/build/default/bench/core_bench" --benchmark_min_time=0.5 "$@"
+"$root/build/default/bench/orvo_bench" --benchmark_min_time=0.5 "$@"
