@@ -12,6 +12,8 @@
 #include <string>
 #include <thread>
 
+#include "control.h"
+#include "controls.h"
 #include "firmware_main.h"
 #include "host_kernel.h"
 #include "host_platform.h"
@@ -63,6 +65,12 @@ int main(int argc, char** argv) {
     if(failure) {
         fprintf(stderr, "orvobar-sim: cannot use %s: %s\n", options.data_dir.c_str(),
                 failure.message().c_str());
+        return EXIT_FAILURE;
+    }
+
+    sim::register_controls();
+    if(!sim::control_start(sim::control_socket_path(options.data_dir), error)) {
+        fprintf(stderr, "orvobar-sim: %s\n", error.c_str());
         return EXIT_FAILURE;
     }
 

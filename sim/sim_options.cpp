@@ -17,7 +17,10 @@ const char* const kUsage =
     "                      created if missing (default: $XDG_STATE_HOME/orvobar-sim\n"
     "                      or ~/.local/state/orvobar-sim)\n"
     "  --time-scale N      run the clock N times faster than real time (default 1)\n"
-    "  -h, --help          show this text\n";
+    "  -h, --help          show this text\n"
+    "\n"
+    "The simulator listens for controls (keys, SD card, reset...) on the socket\n"
+    "DIR/control.sock; orvobar-ctl is its client (orvobar-ctl help lists them).\n";
 
 std::string default_data_dir() {
     if(const char* state = getenv("XDG_STATE_HOME"); state && *state) {

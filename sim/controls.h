@@ -1,0 +1,14 @@
+#pragma once
+
+// Registers every control of the simulated world with the control interface.
+// Each area of the board adds its controls in a function of its own, called
+// from here.
+
+namespace sim {
+
+void register_controls();
+
+// The areas.
+void register_board_controls();
+
+}  // namespace sim
