@@ -68,13 +68,13 @@ int main(int argc, char** argv) {
         return EXIT_FAILURE;
     }
 
+    // First: every thread started after this inherits the blocked signals.
+    wait_for_stop_in_background();
     sim::register_controls();
     if(!sim::control_start(sim::control_socket_path(options.data_dir), error)) {
         fprintf(stderr, "orvobar-sim: %s\n", error.c_str());
         return EXIT_FAILURE;
     }
-
-    wait_for_stop_in_background();
     host_platform_set_data_dir(options.data_dir.c_str());
     host_clock_set_scale(options.time_scale);
     firmware_main();
