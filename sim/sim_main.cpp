@@ -33,6 +33,10 @@ sigset_t stop_signals() {
 // mask and only the waiter ever sees the signals.
 void wait_for_stop_in_background() {
     sigset_t signals = stop_signals();
+    // A parent may have started us with the signals ignored (a background
+    // job of a script does); an ignored signal never reaches sigwait.
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::thread([signals] {
         int received = 0;
