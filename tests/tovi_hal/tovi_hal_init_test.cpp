@@ -15,17 +15,43 @@ std::string init_ok(const char* tag) {
 
 }  // namespace
 
-TEST(ToviHalInit, EarlyStartReportsTheKernelGlueAndLeavesTheLogAtInfo) {
-    test::LogCapture log;
-    tovi_hal_init_early();
-    EXPECT_NE(log.text().find(init_ok("ToviHalOs")), std::string::npos) << log.text();
+// The early start makes the bus locks, which live for good: it runs once,
+// before the suite's heap accounting starts.
+class ToviHalInitEarly : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        test::LogCapture log;
+        tovi_hal_init_early();
+        early_log_ = new std::string(log.text());
+    }
+
+    static const std::string* early_log_;
+};
+
+const std::string* ToviHalInitEarly::early_log_ = nullptr;
+
+TEST_F(ToviHalInitEarly, ReportsTheKernelGlueAndLeavesTheLogAtInfo) {
+    EXPECT_NE(early_log_->find(init_ok("ToviHalOs")), std::string::npos) << *early_log_;
     EXPECT_EQ(tovi_log_get_level(), ToviLogLevelInfo);
 }
 
-TEST(ToviHalInit, InitReportsItsModulesInOrder) {
-    test::LogCapture log;
-    tovi_hal_init();
-    std::string text = log.text();
+// The bring-up starts service threads that live for good: it runs once,
+// before the suite's heap accounting starts.
+class ToviHalInit : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        test::LogCapture log;
+        tovi_hal_init();
+        init_log_ = new std::string(log.text());
+    }
+
+    static const std::string* init_log_;
+};
+
+const std::string* ToviHalInit::init_log_ = nullptr;
+
+TEST_F(ToviHalInit, ReportsItsModulesInOrder) {
+    const std::string& text = *init_log_;
     size_t nvm = text.find(init_ok("ToviHalNvm"));
     size_t interrupt = text.find(init_ok("ToviHalInterrupt"));
     ASSERT_NE(nvm, std::string::npos) << text;

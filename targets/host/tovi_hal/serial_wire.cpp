@@ -1,0 +1,189 @@
+#include "serial_wire.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+extern char** environ;
+
+namespace host {
+namespace {
+
+// A local stream socket holds what its sender's buffer allows, each write
+// counted with its overhead. The peer's side is small: a peer that writes
+// faster than the port takes is held back after a few kilobytes, as a
+// sender on a real line would be. The port's side is larger: at low rates it
+// writes a few bytes at a time, and a peer that reads a little late must
+// not lose them.
+constexpr int kPeerSendBytes = 4096;
+constexpr int kPortSendBytes = 32768;
+
+void set_buffers(int fd, int send_bytes) {
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &send_bytes, sizeof(send_bytes));
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &kPeerSendBytes, sizeof(kPeerSendBytes));
+}
+
+bool make_socket_pair(int& ours, int& theirs) {
+    int fds[2];
+    if(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return false;
+    set_buffers(fds[0], kPortSendBytes);
+    set_buffers(fds[1], kPeerSendBytes);
+    fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
+    ours = fds[0];
+    theirs = fds[1];
+    return true;
+}
+
+pid_t spawn_on(int line, const std::vector<std::string>& arguments) {
+    std::vector<std::string> texts = arguments;
+    std::vector<char*> argv;
+    for(std::string& text : texts)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, line, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, line, STDOUT_FILENO);
+    // The simulator blocks its stop signals in every thread; the child starts
+    // with the signals as a shell would give them, so that it can be ended.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for(int signal : {SIGINT, SIGTERM, SIGPIPE})
+        sigaddset(&defaults, signal);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    pid_t pid = -1;
+    if(posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ) != 0) pid = -1;
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+bool gone(int error) {
+    return error != EAGAIN && error != EWOULDBLOCK && error != EINTR;
+}
+
+}  // namespace
+
+std::unique_ptr<SerialWire> SerialWire::standard_output() {
+    return std::unique_ptr<SerialWire>(new SerialWire(Kind::Stdout, STDOUT_FILENO));
+}
+
+std::unique_ptr<SerialWire> SerialWire::socket_pair(int& world_end) {
+    int ours;
+    if(!make_socket_pair(ours, world_end)) return nullptr;
+    return std::unique_ptr<SerialWire>(new SerialWire(Kind::Peer, ours));
+}
+
+std::unique_ptr<SerialWire> SerialWire::process(const std::vector<std::string>& argv) {
+    if(argv.empty()) return nullptr;
+    int ours;
+    int theirs;
+    if(!make_socket_pair(ours, theirs)) return nullptr;
+    pid_t pid = spawn_on(theirs, argv);
+    close(theirs);
+    if(pid < 0) {
+        close(ours);
+        return nullptr;
+    }
+    std::unique_ptr<SerialWire> wire(new SerialWire(Kind::Process, ours));
+    wire->pid_ = pid;
+    wire->path_ = argv[0];
+    return wire;
+}
+
+std::unique_ptr<SerialWire> SerialWire::pseudo_terminal() {
+    int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if(master < 0) return nullptr;
+    char name[128];
+    if(grantpt(master) != 0 || unlockpt(master) != 0 ||
+       ptsname_r(master, name, sizeof(name)) != 0) {
+        close(master);
+        return nullptr;
+    }
+    int terminal = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if(terminal < 0) {
+        close(master);
+        return nullptr;
+    }
+    // Raw: the bytes pass as they are, without echo or line editing, until
+    // a terminal program sets the modes it wants.
+    termios modes;
+    if(tcgetattr(terminal, &modes) == 0) {
+        cfmakeraw(&modes);
+        tcsetattr(terminal, TCSANOW, &modes);
+    }
+    std::unique_ptr<SerialWire> wire(new SerialWire(Kind::Pty, master));
+    wire->terminal_fd_ = terminal;
+    wire->path_ = name;
+    return wire;
+}
+
+SerialWire::~SerialWire() {
+    if(kind_ != Kind::Stdout) close(fd_);
+    if(terminal_fd_ >= 0) close(terminal_fd_);
+    if(pid_ > 0) {
+        // The child sees its input end first; one that does not stop on that
+        // is ended. It was never reaped, so the id is still its own.
+        kill(pid_, SIGTERM);
+        while(waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+}
+
+std::string SerialWire::description() const {
+    switch(kind_) {
+    case Kind::Stdout:
+        return "stdout";
+    case Kind::Peer:
+        return "peer";
+    case Kind::Process:
+        return "process " + std::to_string(pid_) + " " + path_;
+    case Kind::Pty:
+        return "pty " + path_;
+    }
+    return "";
+}
+
+ssize_t SerialWire::read_some(uint8_t* buffer, size_t size) {
+    if(!sends()) return 0;
+    ssize_t got = read(fd_, buffer, size);
+    if(got > 0) return got;
+    if(got == 0) return -1;
+    return gone(errno) ? -1 : 0;
+}
+
+ssize_t SerialWire::write_some(const uint8_t* data, size_t size) {
+    if(kind_ == Kind::Stdout) {
+        // Blocking and whole: a crash report must be out before the process
+        // ends.
+        size_t done = 0;
+        while(done < size) {
+            ssize_t written = write(fd_, data + done, size - done);
+            if(written < 0 && errno == EINTR) continue;
+            if(written <= 0) return done > 0 ? static_cast<ssize_t>(done) : -1;
+            done += static_cast<size_t>(written);
+        }
+        return static_cast<ssize_t>(done);
+    }
+    ssize_t written = kind_ == Kind::Pty ? write(fd_, data, size)
+                                         : send(fd_, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if(written >= 0) return written;
+    return gone(errno) ? -1 : 0;
+}
+
+}  // namespace host
