@@ -4,6 +4,10 @@ namespace sim {
 
 void register_controls() {
     register_board_controls();
+    register_gpio_controls();
+    register_nvm_controls();
+    register_sd_controls();
+    register_serial_controls();
 }
 
 }  // namespace sim

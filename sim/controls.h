@@ -10,5 +10,9 @@ void register_controls();
 
 // The areas.
 void register_board_controls();
+void register_gpio_controls();
+void register_nvm_controls();
+void register_sd_controls();
+void register_serial_controls();
 
 }  // namespace sim

@@ -18,6 +18,7 @@
 #include "host_kernel.h"
 #include "host_platform.h"
 #include "sim_options.h"
+#include "tovi/core/log.h"
 
 namespace {
 
@@ -80,6 +81,10 @@ int main(int argc, char** argv) {
         return EXIT_FAILURE;
     }
     host_platform_set_data_dir(options.data_dir.c_str());
+    ToviLogLevel log_level = ToviLogLevelDefault;
+    if(!options.log_level.empty())
+        tovi_log_level_from_string(options.log_level.c_str(), &log_level);
+    host_platform_set_log_level(log_level);
     host_clock_set_scale(options.time_scale);
     firmware_main();
 }

@@ -17,6 +17,9 @@ const char* const kUsage =
     "                      created if missing (default: $XDG_STATE_HOME/orvobar-sim\n"
     "                      or ~/.local/state/orvobar-sim)\n"
     "  --time-scale N      run the clock N times faster than real time (default 1)\n"
+    "  --log-level LEVEL   log level of every boot: none, error, warn, info, debug or\n"
+    "                      trace (default: debug when the battery-backed memory's\n"
+    "                      debug flag is set, else info)\n"
     "  -h, --help          show this text\n"
     "\n"
     "The simulator listens for controls (keys, SD card, reset...) on the socket\n"
@@ -30,10 +33,22 @@ std::string default_data_dir() {
     return std::string(home && *home ? home : ".") + "/.local/state/orvobar-sim";
 }
 
+namespace {
+
+bool is_log_level_name(const std::string& name) {
+    for(const char* level : {"none", "error", "warn", "info", "debug", "trace"}) {
+        if(name == level) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 ParseResult parse_options(int argc, char** argv, Options& options, std::string& error) {
     static const option kLongOptions[] = {
         {"data", required_argument, nullptr, 'd'},
         {"time-scale", required_argument, nullptr, 's'},
+        {"log-level", required_argument, nullptr, 'l'},
         {"help", no_argument, nullptr, 'h'},
         {nullptr, 0, nullptr, 0},
     };
@@ -56,6 +71,13 @@ ParseResult parse_options(int argc, char** argv, Options& options, std::string& 
             }
             break;
         }
+        case 'l':
+            if(!is_log_level_name(optarg)) {
+                error = "--log-level needs one of none, error, warn, info, debug, trace";
+                return ParseResult::Error;
+            }
+            options.log_level = optarg;
+            break;
         case 'h':
             return ParseResult::Help;
         case ':':

@@ -9,6 +9,9 @@ namespace sim {
 struct Options {
     std::string data_dir;  // what the board keeps between runs
     double time_scale = 1.0;
+    // A log level name (none, error, warn, info, debug, trace) that wins over
+    // the battery-backed debug flag; empty: the flag decides.
+    std::string log_level;
 };
 
 enum class ParseResult {

@@ -9,13 +9,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <bit>
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <string>
 
+#include "host_nvm.h"
 #include "host_platform.h"
 #include "tovi/core/check.h"
 #include "tovi/core/log.h"
@@ -24,22 +25,12 @@
 namespace {
 
 constexpr const char* kTag = "ToviHalNvm";
-constexpr const char* kFileName = "/nvm.bin";
-constexpr uint32_t kMagic = 0xB00B0005;
-constexpr uint32_t kLayoutVersion = 1;
+constexpr const char* kFileName = "nvm.bin";
 
-struct NvmData {
-    struct {
-        uint32_t magic;
-        uint32_t version;
-    } header;
-    uint32_t flags;  // bit set indexed by ToviHalNvmFlag
-    uint32_t boot_mode;
-    uint32_t fault_data;
-    uint32_t switch_pos;
-};
-static_assert(sizeof(NvmData) == 24);
 static_assert(std::endian::native == std::endian::little, "the file is the little-endian image");
+
+constexpr std::array<const char*, ToviHalNvmFlagCount> kFlagNames = {"debug", "detailed_filename",
+                                                                     "storage_format_internal"};
 
 bool operator==(const NvmData& a, const NvmData& b) {
     return std::memcmp(&a, &b, sizeof(NvmData)) == 0;
@@ -47,19 +38,18 @@ bool operator==(const NvmData& a, const NvmData& b) {
 
 NvmData fresh_memory() {
     NvmData data{};
-    data.header.magic = kMagic;
-    data.header.version = kLayoutVersion;
+    data.header.magic = host::kNvmMagic;
+    data.header.version = host::kNvmLayoutVersion;
     return data;
+}
+
+bool header_is_current(const NvmData& data) {
+    return data.header.magic == host::kNvmMagic && data.header.version == host::kNvmLayoutVersion;
 }
 
 std::mutex g_lock;
 // The memory when there is no data folder: it lives as long as the process.
 NvmData g_memory = fresh_memory();
-
-std::string file_path() {
-    std::string dir = host::platform_data_dir();
-    return dir.empty() ? dir : dir + kFileName;
-}
 
 size_t read_up_to(int fd, void* buffer, size_t size) {
     auto* bytes = static_cast<uint8_t*>(buffer);
@@ -75,7 +65,7 @@ size_t read_up_to(int fd, void* buffer, size_t size) {
 
 // A missing or cut file reads as a fresh memory (a board that lost power).
 NvmData load() {
-    std::string path = file_path();
+    std::string path = host::platform_data_path(kFileName);
     if(path.empty()) return g_memory;
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if(fd < 0) return fresh_memory();
@@ -103,7 +93,7 @@ bool write_all(int fd, const void* data, size_t size) {
 
 // Replaced whole, so that a crash in the middle never leaves a cut file.
 bool store(const NvmData& data) {
-    std::string path = file_path();
+    std::string path = host::platform_data_path(kFileName);
     if(path.empty()) {
         g_memory = data;
         return true;
@@ -135,11 +125,30 @@ uint32_t flag_bit(ToviHalNvmFlag flag) {
     return 1U << flag;
 }
 
+// The simulator may pin the level (its --log-level option) over the flag.
+void apply_host_log_level() {
+    int level = host_platform_get_log_level();
+    if(level != ToviLogLevelDefault) tovi_log_set_level(static_cast<ToviLogLevel>(level));
+}
+
 }  // namespace
+
+namespace host {
+
+NvmData nvm_read_image() {
+    return read_memory();
+}
+
+const char* nvm_flag_name(ToviHalNvmFlag flag) {
+    return static_cast<uint32_t>(flag) < kFlagNames.size() ? kFlagNames[flag] : nullptr;
+}
+
+}  // namespace host
 
 extern "C" {
 
 void tovi_hal_nvm_init_early(void) {
+    if(!header_is_current(read_memory())) tovi_hal_nvm_reset();
     if(tovi_hal_nvm_is_flag_set(ToviHalNvmFlagDebug)) {
         tovi_hal_debug_enable();
         tovi_log_set_level(ToviLogLevelDebug);
@@ -147,6 +156,7 @@ void tovi_hal_nvm_init_early(void) {
         tovi_hal_debug_disable();
         tovi_log_set_level(ToviLogLevelDefault);
     }
+    apply_host_log_level();
 }
 
 void tovi_hal_nvm_init(void) {
@@ -169,11 +179,29 @@ bool tovi_hal_nvm_is_flag_set(ToviHalNvmFlag flag) {
 void tovi_hal_nvm_set_flag(ToviHalNvmFlag flag) {
     uint32_t bit = flag_bit(flag);
     modify_memory([bit](NvmData& data) { data.flags |= bit; });
+    TOVI_LOG_D(kTag, "Flag %s set", kFlagNames[flag]);
 }
 
 void tovi_hal_nvm_reset_flag(ToviHalNvmFlag flag) {
     uint32_t bit = flag_bit(flag);
     modify_memory([bit](NvmData& data) { data.flags &= ~bit; });
+    TOVI_LOG_D(kTag, "Flag %s cleared", kFlagNames[flag]);
+}
+
+uint32_t tovi_hal_nvm_get_fault_data(void) {
+    return read_memory().fault_data;
+}
+
+void tovi_hal_nvm_set_fault_data(uint32_t fault_data) {
+    modify_memory([fault_data](NvmData& data) { data.fault_data = fault_data; });
+}
+
+uint32_t tovi_hal_nvm_get_switch_pos(void) {
+    return read_memory().switch_pos;
+}
+
+void tovi_hal_nvm_set_switch_pos(uint32_t position) {
+    modify_memory([position](NvmData& data) { data.switch_pos = position; });
 }
 
 void tovi_hal_nvm_reset(void) {

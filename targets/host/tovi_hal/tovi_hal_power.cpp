@@ -2,14 +2,38 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "tovi/core/check.h"
+#include "tovi/core/kernel.h"
+#include "tovi_hal_gpio.h"
 
 namespace {
+
+constexpr uint32_t kCoprocessorResetHoldMs = 20;
+constexpr uint32_t kCoprocessorBootSelectHoldMs = 150;
+
+// The coprocessor's boot-select and reset lines, high while it runs.
+void take_917_lines() {
+    // The latch first, so that the lines come up high without a glitch.
+    for(const GpioPin* pin : {&gpio_917_swo, &gpio_917_rst}) {
+        tovi_hal_gpio_write(pin, true);
+        tovi_hal_gpio_init_simple(pin, GpioModeOutputPushPull);
+    }
+}
+
+void park_917_lines() {
+    for(const GpioPin* pin : {&gpio_917_swo, &gpio_917_rst})
+        tovi_hal_gpio_init_simple(pin, GpioModeAnalog);
+}
+
+// Insomnia holders; changed and read inside critical sections only.
+uint8_t g_insomnia = 0;
 
 // The arguments the process was started with, as the kernel keeps them.
 std::vector<std::string> own_arguments() {
@@ -27,7 +51,9 @@ std::vector<std::string> own_arguments() {
 
 }  // namespace
 
-extern "C" void tovi_hal_power_reset(void) {
+extern "C" {
+
+void tovi_hal_power_reset(void) {
     // The host's reset: the same program starts over in this process, with
     // the same arguments and so the same data folder, which holds what the
     // board's battery-backed memory keeps.
@@ -39,3 +65,38 @@ extern "C" void tovi_hal_power_reset(void) {
     execv("/proc/self/exe", argv.data());
     tovi_crash("Reset failed");
 }
+
+void tovi_hal_power_reset_917(bool to_dfu) {
+    // The coprocessor samples boot-select when reset is released: it has to
+    // be low before reset goes low and stay low while the boot loader starts.
+    take_917_lines();
+    if(to_dfu) tovi_hal_gpio_write(&gpio_917_swo, false);
+    tovi_hal_gpio_write(&gpio_917_rst, false);
+    tovi_delay_ms(kCoprocessorResetHoldMs);
+    tovi_hal_gpio_write(&gpio_917_rst, true);
+    if(to_dfu) tovi_delay_ms(kCoprocessorBootSelectHoldMs);
+    park_917_lines();
+}
+
+void tovi_hal_power_insomnia_enter(void) {
+    TOVI_CRITICAL_ENTER();
+    tovi_check(g_insomnia < UINT8_MAX);
+    g_insomnia++;
+    TOVI_CRITICAL_EXIT();
+}
+
+void tovi_hal_power_insomnia_exit(void) {
+    TOVI_CRITICAL_ENTER();
+    tovi_check(g_insomnia > 0);
+    g_insomnia--;
+    TOVI_CRITICAL_EXIT();
+}
+
+bool tovi_hal_power_sleep_available(void) {
+    TOVI_CRITICAL_ENTER();
+    bool available = g_insomnia == 0;
+    TOVI_CRITICAL_EXIT();
+    return available;
+}
+
+}  // extern "C"
