@@ -158,38 +158,34 @@ void SerialPort::ensure_engine() {
     std::call_once(engine_started_, [this] { std::thread([this] { run_engine(); }).detach(); });
 }
 
+// Back to the state after power-up: no callbacks, no flow control, nothing
+// received or in flight.
+void SerialPort::reset_port_locked(bool initialized) {
+    initialized_ = initialized;
+    suspended_ = false;
+    rts_ = false;
+    cts_ = false;
+    tx_callback_ = nullptr;
+    rx_callback_ = nullptr;
+    context_ = nullptr;
+    reset_reception_locked();
+    dma_tx_.reset();
+}
+
 void SerialPort::init(uint32_t baud) {
     check_baud(baud);
     ensure_engine();
     masked(lock_, [&] {
-        initialized_ = true;
-        suspended_ = false;
+        reset_port_locked(true);
         config_ = SerialLineConfig{};
         config_.baud = baud;
-        rts_ = false;
-        cts_ = false;
-        tx_callback_ = nullptr;
-        rx_callback_ = nullptr;
-        context_ = nullptr;
-        reset_reception_locked();
-        dma_tx_.reset();
     });
     tx_done_.notify_all();
     wake_engine();
 }
 
 void SerialPort::deinit() {
-    masked(lock_, [&] {
-        initialized_ = false;
-        suspended_ = false;
-        rts_ = false;
-        cts_ = false;
-        tx_callback_ = nullptr;
-        rx_callback_ = nullptr;
-        context_ = nullptr;
-        reset_reception_locked();
-        dma_tx_.reset();
-    });
+    masked(lock_, [&] { reset_port_locked(false); });
     tx_done_.notify_all();
     wake_engine();
 }

@@ -129,6 +129,7 @@ private:
     void require_running();
     bool receiving_locked() const;
     size_t room_locked() const;
+    void reset_port_locked(bool initialized);
     void reset_reception_locked();
     void wake_engine();
     void ensure_engine();
