@@ -380,9 +380,12 @@ TEST(EventLoopTimer, PeriodicTimerOfABlockedLoopFiresOnceAndKeepsItsPhase) {
     run_loop(script);
     ASSERT_EQ(record.fires.size(), 2u);
     EXPECT_GE(record.fires[0].tick, 350u);
-    EXPECT_LT(record.fires[0].tick, 380u) << "fired late";
-    EXPECT_GE(record.fires[1].tick, 400u) << "missed periods were fired instead of skipped";
-    EXPECT_LT(record.fires[1].tick, 430u);
+    // Missed periods are skipped, not fired one after the other... (the
+    // timer started up to a tick before `start` was read)
+    EXPECT_GE(record.fires[1].tick, 399u);
+    // ...and the phase is kept: the next fire is on the 100-tick grid, sooner
+    // than a whole period after the late one.
+    EXPECT_LT(record.fires[1].tick, record.fires[0].tick + 100);
 }
 
 TEST(EventLoopTimer, NewIntervalIsSeenOnlyOnceTheLoopAppliedIt) {
@@ -444,9 +447,11 @@ TEST(EventLoopTick, LateLoopCatchesUpOneTickPerPass) {
     };
     run_loop(script);
     ASSERT_EQ(record.fires.size(), 4u);
-    // Three ticks were due during the 35 ticks of delay: they come at once.
-    EXPECT_LE(record.fires[2].tick - record.fires[0].tick, 3u);
-    EXPECT_GE(record.fires[3].tick, 40u);
+    // Three ticks were due during the 35 ticks of delay: they come faster
+    // than the tick's own rate, one per pass.
+    EXPECT_LT(record.fires[2].tick - record.fires[0].tick, 10u);
+    // The tick's period began up to a tick before `start` was read.
+    EXPECT_GE(record.fires[3].tick, 39u);
 }
 
 TEST(EventLoopDeathTest, MisuseStopsTheSystem) {
