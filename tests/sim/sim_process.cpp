@@ -1,5 +1,7 @@
 #include "sim_process.h"
 
+#include "host_spawn.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -48,25 +50,12 @@ SimProcess::SimProcess(const std::vector<std::string>& arguments,
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
-    // The child starts with the signals as a shell would give them.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigemptyset(&none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for(int signal : {SIGINT, SIGTERM, SIGPIPE})
-        sigaddset(&defaults, signal);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
+    host::ChildSignals signals;
     pid_t pid = -1;
-    if(posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data()) == 0) {
+    if(posix_spawn(&pid, argv[0], &actions, signals.get(), argv.data(), envp.data()) == 0) {
         pid_ = pid;
         pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     }
-    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(pipe_fds[1]);
 }

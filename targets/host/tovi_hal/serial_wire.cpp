@@ -1,5 +1,7 @@
 #include "serial_wire.h"
 
+#include "host_spawn.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -52,23 +54,9 @@ pid_t spawn_on(int line, const std::vector<std::string>& arguments) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, line, STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, line, STDOUT_FILENO);
-    // The simulator blocks its stop signals in every thread; the child starts
-    // with the signals as a shell would give them, so that it can be ended.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigemptyset(&none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for(int signal : {SIGINT, SIGTERM, SIGPIPE})
-        sigaddset(&defaults, signal);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
+    ChildSignals signals;
     pid_t pid = -1;
-    if(posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ) != 0) pid = -1;
-    posix_spawnattr_destroy(&attributes);
+    if(posix_spawnp(&pid, argv[0], &actions, signals.get(), argv.data(), environ) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     return pid;
 }
