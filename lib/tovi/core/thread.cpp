@@ -38,6 +38,10 @@ struct ToviThreadStdin {
 };
 
 PortQueue* g_finished_threads = nullptr;
+// The thread whose Stopped callback the scrubber is running. A join waits for
+// that callback too, so the callback's context may go away after a join; the
+// scrubber never touches the thread itself once it is Stopped.
+std::atomic<const ToviThread*> g_scrubbing{nullptr};
 
 }  // namespace
 
@@ -320,7 +324,7 @@ bool tovi_thread_join(ToviThread* thread) {
     tovi_check(thread);
     tovi_check(!thread->is_service);
     tovi_check(thread != tovi_thread_get_current());
-    while(thread->state != ToviThreadStateStopped)
+    while(thread->state != ToviThreadStateStopped || g_scrubbing == thread)
         tovi_delay_tick(2);
     return true;
 }
@@ -522,7 +526,9 @@ void tovi_thread_scrub(void) {
         port_task_set_local(task, kThreadSlot, nullptr);
         port_task_delete(task);
         thread->container = nullptr;
+        g_scrubbing = thread;
         set_state(thread, ToviThreadStateStopped);
+        g_scrubbing = nullptr;
     }
 }
 
