@@ -68,6 +68,17 @@ void mount_areas(Storage* app) {
     }
 }
 
+// A long path grows a working string past its reserve; it goes back to the
+// reserved size so the service's footprint stays the same.
+void empty_working_string(ToviString** string) {
+    if(tovi_string_size(*string) > kPathReserve) {
+        tovi_string_free(*string);
+        *string = tovi_string_alloc();
+        tovi_string_reserve(*string, kPathReserve);
+    }
+    tovi_string_reset(*string);
+}
+
 }  // namespace
 
 Storage* storage_app_alloc(void) {
@@ -95,8 +106,8 @@ extern "C" int32_t storage_srv(void* context) {
         tovi_check(tovi_message_queue_get(app->message_queue, &message, ToviWaitForever) ==
                    ToviStatusOk);
         storage_process_message(app, &message);
-        tovi_string_reset(app->path_aliased);
-        tovi_string_reset(app->path_storage);
+        empty_working_string(&app->path_aliased);
+        empty_working_string(&app->path_storage);
         tovi_api_lock_unlock(message.lock);
     }
     return 0;

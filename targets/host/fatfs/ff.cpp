@@ -296,6 +296,8 @@ FRESULT f_open(FIL* fp, const TCHAR* path, BYTE mode) {
     if(!location.exists) flags |= O_CREAT | O_EXCL;
     if(location.exists && (mode & FA_CREATE_ALWAYS)) flags |= O_TRUNC;
     int fd = openat(location.parent.get(), location.name.c_str(), flags, 0644);
+    // Something the card does not show (a symbolic link) holds the name.
+    if(fd < 0 && errno == EEXIST && !location.exists) return FR_DENIED;
     if(fd < 0) return from_errno(errno);
     fp->fd = fd;
     fp->fs = mounted[vol];
