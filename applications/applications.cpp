@@ -2,13 +2,17 @@
 
 #include <array>
 
+#include "services/storage/storage.h"
+
 namespace {
 
 // A table holds the rows whose bodies are built. An empty one is written
 // `std::array<Row, 0> table{}`; with rows,
 // `std::to_array<Row>({{...}, {...}})`: the count follows the rows.
 
-constexpr std::array<QuintorInternalApplication, 0> kServices{};
+constexpr auto kServices = std::to_array<QuintorInternalApplication>({
+    {storage_srv, "StorageSrv", "storage", 8192, QuintorInternalApplicationFlagDefault},
+});
 
 constexpr std::array<QuintorInternalApplication, 0> kSettingsApps{};
 constexpr std::array<QuintorInternalApplication, 0> kSystemApps{};

@@ -20,6 +20,9 @@ typedef struct {
 static_assert(sizeof(Color) == 3, "Color is three bytes");
 #endif
 
+// 0xRRGGBB; larger values stop the system.
+Color color_hex_to_rgb(uint32_t hex);
+
 #ifdef __cplusplus
 }
 #endif
