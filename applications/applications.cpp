@@ -2,13 +2,22 @@
 
 #include <array>
 
+#include "services/input/input.h"
+#include "services/intercom/intercom.h"
+#include "services/status_lights/status_lights.h"
+
 namespace {
 
 // A table holds the rows whose bodies are built. An empty one is written
 // `std::array<Row, 0> table{}`; with rows,
 // `std::to_array<Row>({{...}, {...}})`: the count follows the rows.
 
-constexpr std::array<QuintorInternalApplication, 0> kServices{};
+constexpr auto kServices = std::to_array<QuintorInternalApplication>({
+    {intercom_srv, "IntercomSrv", "intercom", 2048, QuintorInternalApplicationFlagDefault},
+    {input_srv, "InputSrv", "input", 1024, QuintorInternalApplicationFlagDefault},
+    {status_lights_srv, "StatusLightsSrv", "status_lights", 1024,
+     QuintorInternalApplicationFlagDefault},
+});
 
 constexpr std::array<QuintorInternalApplication, 0> kSettingsApps{};
 constexpr std::array<QuintorInternalApplication, 0> kSystemApps{};
