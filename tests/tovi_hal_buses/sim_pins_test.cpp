@@ -49,20 +49,20 @@ TEST(SimulatorPins, AreReadDrivenAndListedThroughTheControlClient) {
     ASSERT_TRUE(sim.started());
     ASSERT_TRUE(sim.wait_for_output("Startup complete", kTimeout)) << sim.output();
 
-    CtlResult read = run_ctl(dir, "pin gpio_917_irq");
+    CtlResult read = run_ctl(dir, "pin gpio_bq25798_irq");
     EXPECT_EQ(read.status, 0) << read.output;
     EXPECT_EQ(read.output, "0\n");
 
-    CtlResult drive = run_ctl(dir, "pin gpio_917_irq 1");
+    CtlResult drive = run_ctl(dir, "pin gpio_bq25798_irq 1");
     EXPECT_EQ(drive.status, 0) << drive.output;
     EXPECT_EQ(drive.output, "");
 
-    read = run_ctl(dir, "pin gpio_917_irq");
+    read = run_ctl(dir, "pin gpio_bq25798_irq");
     EXPECT_EQ(read.output, "1\n");
 
     CtlResult list = run_ctl(dir, "pins");
     EXPECT_EQ(list.status, 0) << list.output;
-    EXPECT_NE(list.output.find("gpio_917_irq"), std::string::npos) << list.output;
+    EXPECT_NE(list.output.find("gpio_bq25798_irq"), std::string::npos) << list.output;
     EXPECT_NE(list.output.find("gpio_log_usart_rx"), std::string::npos) << list.output;
 
     CtlResult unknown = run_ctl(dir, "pin gpio_nothing");

@@ -84,7 +84,7 @@ struct Intercom {
     ToviThreadId rx_thread_id;
     bool owns_pubsub;
     bool tx_in_flight;  // service thread only
-    bool irq_armed;     // service thread only
+    std::atomic<bool> irq_armed;  // cleared by the line's handler
 };
 
 namespace {
@@ -162,6 +162,7 @@ void on_serial_rx(ToviHalSerialHandle* handle, ToviHalSerialRxEvent event, void*
 void on_sync_line_fall(void* context) {
     auto* intercom = static_cast<Intercom*>(context);
     tovi_hal_gpio_remove_int_callback(&gpio_917_irq);
+    intercom->irq_armed = false;
     tovi_event_loop_set_custom_event(intercom->event_loop, kEventSync);
 }
 
@@ -249,7 +250,9 @@ bool intercom_sync_sequence(Intercom* intercom, const IntercomSyncSequence& sequ
 }
 
 void arm_sync_line(Intercom* intercom) {
-    if(intercom->irq_armed) tovi_hal_gpio_remove_int_callback(&gpio_917_irq);
+    // Armed only by a success, and a sync after the first only follows the
+    // handler, which removed itself.
+    if(intercom->irq_armed.exchange(false)) tovi_hal_gpio_remove_int_callback(&gpio_917_irq);
     tovi_hal_gpio_init_simple(&gpio_917_irq, GpioModeInterruptFall);
     tovi_hal_gpio_add_int_callback(&gpio_917_irq, on_sync_line_fall, intercom);
     intercom->irq_armed = true;
@@ -369,7 +372,7 @@ void intercom_free(Intercom* intercom) {
     tovi_thread_flags_set(intercom->rx_thread_id, kRxExit);
     tovi_thread_join(intercom->rx_thread);
     tovi_thread_free(intercom->rx_thread);
-    if(intercom->irq_armed) tovi_hal_gpio_remove_int_callback(&gpio_917_irq);
+    if(intercom->irq_armed.exchange(false)) tovi_hal_gpio_remove_int_callback(&gpio_917_irq);
     tovi_hal_gpio_init_simple(&gpio_917_irq, GpioModeAnalog);
     tovi_hal_serial_set_callback(intercom->serial, nullptr, nullptr, nullptr);
     tovi_hal_serial_deinit(intercom->serial);
