@@ -19,26 +19,8 @@ using namespace std::chrono_literals;
 // Generous: the sanitizer builds start slowly.
 constexpr auto kTimeout = 30s;
 
-struct CtlResult {
-    int status = -1;
-    std::string output;  // standard output and error together
-};
-
-// Runs orvobar-ctl to completion, at most 30 seconds.
-CtlResult run_ctl(const std::string& data_dir, const std::string& command) {
-    std::string line = std::string("timeout 30 ") + ORVOBAR_CTL_PATH + " --data " + data_dir + " " +
-                       command + " 2>&1";
-    CtlResult result;
-    FILE* pipe = popen(line.c_str(), "r");
-    if(!pipe) return result;
-    char buffer[512];
-    size_t got;
-    while((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        result.output.append(buffer, got);
-    int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
+using test::CtlResult;
+using test::run_ctl;
 
 }  // namespace
 
