@@ -9,47 +9,44 @@ namespace {
 constexpr std::array<const char*, 3> kButtonNames = {"ok", "back", "start"};
 constexpr std::array<const char*, 5> kPositionNames = {"orvo", "status", "off", "apps", "settings"};
 
+template <typename Value, size_t Count>
+bool find_name(const std::array<const char*, Count>& names, const std::string& name, Value& value) {
+    for(size_t i = 0; i < Count; i++) {
+        if(name == names[i]) {
+            value = static_cast<Value>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 InputChannel::InputChannel(Link& link, Timers& timers) : link_(link), timers_(timers) {}
 
 bool InputChannel::find_button(const std::string& name, InputButton& button) {
-    for(size_t i = 0; i < kButtonNames.size(); i++) {
-        if(name == kButtonNames[i]) {
-            button = static_cast<InputButton>(i);
-            return true;
-        }
-    }
-    return false;
+    return find_name(kButtonNames, name, button);
 }
 
 bool InputChannel::find_position(const std::string& name, InputSwitchPosition& position) {
-    for(size_t i = 0; i < kPositionNames.size(); i++) {
-        if(name == kPositionNames[i]) {
-            position = static_cast<InputSwitchPosition>(i);
-            return true;
-        }
-    }
-    return false;
+    return find_name(kPositionNames, name, position);
 }
 
 void InputChannel::press(InputButton button) {
-    if(release_timers_[button]) timers_.cancel(std::exchange(release_timers_[button], 0));
-    held_[button] = true;
-    InputCommonEvent event{};
-    event.device = InputDeviceButton;
-    event.button.button = button;
-    event.button.action = InputActionPress;
-    report(event);
+    button_report(button, InputActionPress);
 }
 
 void InputChannel::release(InputButton button) {
+    button_report(button, InputActionRelease);
+}
+
+void InputChannel::button_report(InputButton button, InputAction action) {
     if(release_timers_[button]) timers_.cancel(std::exchange(release_timers_[button], 0));
-    held_[button] = false;
+    held_[button] = action == InputActionPress;
     InputCommonEvent event{};
     event.device = InputDeviceButton;
     event.button.button = button;
-    event.button.action = InputActionRelease;
+    event.button.action = action;
     report(event);
 }
 

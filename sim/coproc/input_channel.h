@@ -34,6 +34,7 @@ public:
     std::string state() const;
 
 private:
+    void button_report(InputButton button, InputAction action);
     void report(const InputCommonEvent& event);
 
     Link& link_;

@@ -184,7 +184,7 @@ void Link::write_pending() {
         }
         const auto* bytes = reinterpret_cast<const uint8_t*>(&frame);
         ssize_t written = ::send(fd_, bytes + tx_written_, INTERCOM_FRAME_SIZE - tx_written_,
-                               MSG_NOSIGNAL | MSG_DONTWAIT);
+                                 MSG_NOSIGNAL | MSG_DONTWAIT);
         if(written <= 0) return;
         tx_written_ += static_cast<size_t>(written);
         if(tx_written_ < INTERCOM_FRAME_SIZE) return;

@@ -36,14 +36,7 @@ bool wait_control(const std::string& line, const std::string& text) {
     return true;
 }
 
-bool wait_for_log(test::LogCapture& log, const std::string& text) {
-    auto deadline = std::chrono::steady_clock::now() + test::kPatience;
-    while(log.text().find(text) == std::string::npos) {
-        if(std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
+using test::wait_for_log;
 
 // Key events in the input thread, as text.
 struct KeyLog {
@@ -75,47 +68,14 @@ struct KeyLog {
 };
 
 // The services the coprocessor talks to, each in a firmware thread.
-template <typename Object, Object* (*Alloc)(void*), void (*Free)(Object*)>
-class LoopService {
-public:
-    explicit LoopService(void* argument) : argument_(argument) {
-        ready_ = tovi_semaphore_alloc(1, 0);
-        thread_ = tovi_thread_alloc_ex("Service", 4096, body, this);
-        tovi_thread_start(thread_);
-        tovi_semaphore_acquire(ready_, ToviWaitForever);
-    }
-    ~LoopService() {
-        tovi_event_loop_stop(object_->event_loop);
-        tovi_thread_join(thread_);
-        tovi_thread_free(thread_);
-        tovi_semaphore_free(ready_);
-    }
-    Object* get() const { return object_; }
-
-private:
-    static int32_t body(void* context) {
-        auto* self = static_cast<LoopService*>(context);
-        self->object_ = Alloc(self->argument_);
-        tovi_semaphore_release(self->ready_);
-        tovi_event_loop_run(self->object_->event_loop);
-        Free(self->object_);
-        return 0;
-    }
-
-    void* argument_;
-    ToviSemaphore* ready_;
-    ToviThread* thread_;
-    Object* object_ = nullptr;
+struct InputService : test::LoopService<Input> {
+    explicit InputService(void*)
+        : LoopService([] { return input_alloc(test::input_hub()); }, input_free) {}
 };
-
-Input* alloc_input(void*) {
-    return input_alloc(test::input_hub());
-}
-StatusLights* alloc_status_lights(void* intercom) {
-    return status_lights_alloc(static_cast<Intercom*>(intercom));
-}
-using InputService = LoopService<Input, alloc_input, input_free>;
-using StatusLightsService = LoopService<StatusLights, alloc_status_lights, status_lights_free>;
+struct StatusLightsService : test::LoopService<StatusLights> {
+    explicit StatusLightsService(Intercom* intercom)
+        : LoopService([intercom] { return status_lights_alloc(intercom); }, status_lights_free) {}
+};
 
 class CoprocessorLink : public test::IntercomTest {
 protected:
@@ -222,10 +182,7 @@ TEST_F(CoprocessorLink, SurvivesACorruptFrameAndARequestedResyncAndReportsMutene
                                                       "InputKeyStart InputTypeRelease"}));
 
     ASSERT_EQ(control("fault mute"), "ok");
-    std::string payload(1019, 'x');
-    while(intercom_tx(intercom.get(), IntercomChannelWifiData, payload.data(), payload.size(),
-                      200) == payload.size()) {
-    }
+    test::send_until_stuck(intercom.get());
     EXPECT_TRUE(wait_for_log(log, "Intercom error in disabled state: 2")) << log.text();
     intercom_set_rx_callback(intercom.get(), IntercomChannelInput, nullptr, nullptr);
 }

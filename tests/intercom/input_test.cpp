@@ -21,48 +21,11 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// The service in a firmware thread; its loop starts when asked, so that
-// reports can arrive before it runs.
-class InputService {
-public:
+// The service in a firmware thread; its loop may start late, so that
+// reports arrive before it runs.
+struct InputService : test::LoopService<Input> {
     explicit InputService(bool run_at_once = true)
-        : thread_(tovi_thread_alloc_ex("InputSrv", 4096, body, this)),
-          ready_(tovi_semaphore_alloc(1, 0)),
-          go_(tovi_semaphore_alloc(1, 0)) {
-        tovi_thread_start(thread_);
-        tovi_semaphore_acquire(ready_, ToviWaitForever);
-        if(run_at_once) run();
-    }
-    ~InputService() {
-        run();
-        tovi_event_loop_stop(input_->event_loop);
-        tovi_thread_join(thread_);
-        tovi_thread_free(thread_);
-        tovi_semaphore_free(ready_);
-        tovi_semaphore_free(go_);
-    }
-    void run() {
-        if(!running_) tovi_semaphore_release(go_);
-        running_ = true;
-    }
-    Input* get() const { return input_; }
-
-private:
-    static int32_t body(void* context) {
-        auto* self = static_cast<InputService*>(context);
-        self->input_ = input_alloc(test::input_hub());
-        tovi_semaphore_release(self->ready_);
-        tovi_semaphore_acquire(self->go_, ToviWaitForever);
-        tovi_event_loop_run(self->input_->event_loop);
-        input_free(self->input_);
-        return 0;
-    }
-
-    ToviThread* thread_;
-    ToviSemaphore* ready_;
-    ToviSemaphore* go_;
-    Input* input_ = nullptr;
-    bool running_ = false;
+        : LoopService([] { return input_alloc(test::input_hub()); }, input_free, run_at_once) {}
 };
 
 struct Seen {
@@ -142,10 +105,11 @@ TEST_F(InputServiceTest, AHeldKeyGoesLongAtThreeHundredThenRepeatsEveryHundredFi
     EXPECT_GE(repeats, 3U);
     EXPECT_LE(repeats, 4U);
     EXPECT_EQ(std::count(types.begin(), types.end(), InputTypeShort), 0);
-    // Kernel ticks of one millisecond.
-    EXPECT_GE(seen[1].at - seen[0].at, 299ms);
-    for(size_t i = 2; i + 1 < seen.size(); i++)
-        EXPECT_GE(seen[i].at - seen[i - 1].at, 149ms);
+    // The timer keeps its phase: Long at 300 ms, each Repeat 150 ms later
+    // (to the kernel's 1 ms tick).
+    for(size_t i = 1; i + 1 < seen.size(); i++) {
+        EXPECT_GE(seen[i].at - seen[0].at, std::chrono::milliseconds(300 + 150 * (i - 1) - 1)) << i;
+    }
     for(const Seen& s : seen) {
         EXPECT_EQ(s.event.key, InputKeyOk);
         EXPECT_EQ(s.event.sequence_number, seen[0].event.sequence_number);

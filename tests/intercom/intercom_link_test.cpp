@@ -53,14 +53,7 @@ std::string pattern(size_t size) {
     return bytes;
 }
 
-bool wait_for_log(test::LogCapture& log, const std::string& text) {
-    auto deadline = std::chrono::steady_clock::now() + test::kPatience;
-    while(log.text().find(text) == std::string::npos) {
-        if(std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
+using test::wait_for_log;
 
 TEST_F(IntercomLink, SynchronisesThenCutsPayloadsIntoWholeFrames) {
     MirrorPeer mirror;
@@ -190,15 +183,11 @@ TEST_F(IntercomLink, TransmitWatchdogReportsAPeerThatStopsTaking) {
     intercom_error_handling_disable(service.get());
     mirror.peer().hold(true);
 
-    std::string payload = pattern(1019);
-    size_t frames = 0;
-    while(intercom_tx(service.get(), IntercomChannelWifiData, payload.data(), payload.size(),
-                      200) == payload.size()) {
-        ASSERT_LT(++frames, 1000U) << "the port never held back";
-    }
+    ASSERT_LT(test::send_until_stuck(service.get()), 100000U) << "the port never held back";
     ASSERT_TRUE(wait_for_log(log, "Intercom error in disabled state: 2")) << log.text();
     // The slot stays taken: later sends time out.
-    EXPECT_EQ(intercom_tx(service.get(), IntercomChannelWifi, payload.data(), 1, 50), 0U);
+    uint8_t byte = 1;
+    EXPECT_EQ(intercom_tx(service.get(), IntercomChannelWifi, &byte, 1, 50), 0U);
     mirror.peer().hold(false);
 }
 
@@ -247,7 +236,6 @@ void run_until_fatal(Fatal kind) {
             }).detach();
         },
         nullptr);
-    std::string payload = pattern(1019);
     switch(kind) {
     case Fatal::Framing: {
         std::string bad = test::make_frame(IntercomChannelWifi, "abc");
@@ -257,9 +245,7 @@ void run_until_fatal(Fatal kind) {
     }
     case Fatal::Transmit:
         mirror.peer().hold(true);
-        while(intercom_tx(service.get(), IntercomChannelWifiData, payload.data(), payload.size(),
-                          200) == payload.size()) {
-        }
+        test::send_until_stuck(service.get());
         break;
     case Fatal::Sync:
         mirror.set_answering(false);

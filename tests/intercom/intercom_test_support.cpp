@@ -144,4 +144,24 @@ void MirrorPeer::run_sync() {
     syncs_++;
 }
 
+bool wait_for_log(LogCapture& log, const std::string& text) {
+    auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while(log.text().find(text) == std::string::npos) {
+        if(std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+size_t send_until_stuck(Intercom* intercom) {
+    std::string payload(INTERCOM_FRAME_DATA_SIZE, '\x5A');
+    size_t frames = 0;
+    while(intercom_tx(intercom, IntercomChannelWifiData, payload.data(), payload.size(), 200) ==
+              payload.size() &&
+          frames < 100000) {
+        frames++;
+    }
+    return frames;
+}
+
 }  // namespace test

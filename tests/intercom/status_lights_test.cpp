@@ -16,49 +16,11 @@ using namespace std::chrono_literals;
 using test::IntercomService;
 using test::MirrorPeer;
 
-// The service in a firmware thread; its loop starts when asked.
-class StatusLightsService {
-public:
+struct StatusLightsService : test::LoopService<StatusLights> {
     explicit StatusLightsService(Intercom* intercom, bool run_at_once = true)
-        : intercom_(intercom),
-          thread_(tovi_thread_alloc_ex("StatusLightsSrv", 4096, body, this)),
-          ready_(tovi_semaphore_alloc(1, 0)),
-          go_(tovi_semaphore_alloc(1, 0)) {
-        tovi_thread_start(thread_);
-        tovi_semaphore_acquire(ready_, ToviWaitForever);
-        if(run_at_once) run();
-    }
-    ~StatusLightsService() {
-        run();
-        tovi_event_loop_stop(status_lights_->event_loop);
-        tovi_thread_join(thread_);
-        tovi_thread_free(thread_);
-        tovi_semaphore_free(ready_);
-        tovi_semaphore_free(go_);
-    }
-    void run() {
-        if(!running_) tovi_semaphore_release(go_);
-        running_ = true;
-    }
-    StatusLights* get() const { return status_lights_; }
-
-private:
-    static int32_t body(void* context) {
-        auto* self = static_cast<StatusLightsService*>(context);
-        self->status_lights_ = status_lights_alloc(self->intercom_);
-        tovi_semaphore_release(self->ready_);
-        tovi_semaphore_acquire(self->go_, ToviWaitForever);
-        tovi_event_loop_run(self->status_lights_->event_loop);
-        status_lights_free(self->status_lights_);
-        return 0;
-    }
-
-    Intercom* intercom_;
-    ToviThread* thread_;
-    ToviSemaphore* ready_;
-    ToviSemaphore* go_;
-    StatusLights* status_lights_ = nullptr;
-    bool running_ = false;
+        : LoopService([intercom] { return status_lights_alloc(intercom); },
+                      status_lights_free,
+                      run_at_once) {}
 };
 
 class StatusLightsTest : public test::IntercomTest {};

@@ -20,8 +20,6 @@
 #include "serial_port.h"
 #include "tovi_hal_gpio.h"
 
-extern char** environ;
-
 namespace host {
 namespace {
 
@@ -110,12 +108,6 @@ void read_side(int fd) {
 }
 
 pid_t spawn_child(const std::vector<std::string>& arguments, int link, int boot, int side) {
-    std::vector<std::string> texts = arguments;
-    std::vector<char*> argv;
-    for(std::string& text : texts)
-        argv.push_back(text.data());
-    argv.push_back(nullptr);
-
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     // Its standard input is not the simulator's terminal; its standard
@@ -125,9 +117,7 @@ pid_t spawn_child(const std::vector<std::string>& arguments, int link, int boot,
     posix_spawn_file_actions_adddup2(&actions, link, kLinkFd);
     posix_spawn_file_actions_adddup2(&actions, boot, kBootFd);
     posix_spawn_file_actions_adddup2(&actions, side, kSideFd);
-    ChildSignals signals;
-    pid_t pid = -1;
-    if(posix_spawnp(&pid, argv[0], &actions, signals.get(), argv.data(), environ) != 0) pid = -1;
+    pid_t pid = spawn_process(arguments, &actions);
     posix_spawn_file_actions_destroy(&actions);
     return pid;
 }
