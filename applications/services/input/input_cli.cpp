@@ -38,20 +38,11 @@ std::string_view next_word(std::string_view& text) {
 }
 
 // Exact and case-sensitive, as the names are printed.
-bool find_key(std::string_view name, InputKey& key) {
-    for(uint8_t k = 0; k < InputKeyMAX; k++) {
-        if(name == input_get_key_name(static_cast<InputKey>(k))) {
-            key = static_cast<InputKey>(k);
-            return true;
-        }
-    }
-    return false;
-}
-
-bool find_type(std::string_view name, InputType& type) {
-    for(uint8_t t = 0; t < InputTypeMAX; t++) {
-        if(name == input_get_type_name(static_cast<InputType>(t))) {
-            type = static_cast<InputType>(t);
+template <typename Value>
+bool find_name(std::string_view name, uint8_t count, const char* (*name_of)(Value), Value& value) {
+    for(uint8_t i = 0; i < count; i++) {
+        if(name == name_of(static_cast<Value>(i))) {
+            value = static_cast<Value>(i);
             return true;
         }
     }
@@ -83,7 +74,8 @@ void dump(const InputCliIo* io) {
 void send(std::string_view key_name, std::string_view type_name, const InputCliIo* io) {
     InputKey key;
     InputType type;
-    if(!find_key(key_name, key) || !find_type(type_name, type)) {
+    if(!find_name(key_name, InputKeyMAX, input_get_key_name, key) ||
+       !find_name(type_name, InputTypeMAX, input_get_type_name, type)) {
         print_usage(io);
         return;
     }
