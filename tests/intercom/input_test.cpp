@@ -2,6 +2,7 @@
 // the coprocessor, the absolute state, the names and the command.
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -210,7 +211,7 @@ TEST_F(InputServiceTest, AReportOfAnotherSizeStopsTheSystem) {
 // The command writes into a string and stops when told.
 struct CliOutput {
     std::string text;
-    int polls_left = 0;
+    std::atomic<int> polls_left{0};
 };
 
 InputCliIo cli_io(CliOutput& output) {
