@@ -252,12 +252,21 @@ TEST_F(InputServiceTest, CommandDumpsEventsUntilStopped) {
     CliOutput output;
     output.polls_left = 1000;
     InputCliIo io = cli_io(output);
-    std::thread dumper([&] { input_cli_command(&io, "dump", nullptr); });
+    // In a firmware thread, as commands run.
+    ToviThread* dumper = tovi_thread_alloc_ex(
+        "InputDump", 4096,
+        [](void* context) -> int32_t {
+            input_cli_command(static_cast<InputCliIo*>(context), "dump", nullptr);
+            return 0;
+        },
+        &io);
+    tovi_thread_start(dumper);
     std::this_thread::sleep_for(100ms);
     input_key_toggle(service.get(), InputKeyBack);
     std::this_thread::sleep_for(300ms);
     output.polls_left = 0;
-    dumper.join();
+    tovi_thread_join(dumper);
+    tovi_thread_free(dumper);
     EXPECT_EQ(
         output.text,
         "Press CTRL+C to stop\r\nkey: InputKeyBack type: InputTypePress\r\n"
