@@ -83,7 +83,7 @@ struct Intercom {
     ToviThreadId service_thread_id;
     ToviThreadId rx_thread_id;
     bool owns_pubsub;
-    bool tx_in_flight;  // service thread only
+    bool tx_in_flight;            // service thread only
     std::atomic<bool> irq_armed;  // cleared by the line's handler
 };
 
