@@ -2,6 +2,9 @@
 
 #include <array>
 
+#include "services/input/input.h"
+#include "services/intercom/intercom.h"
+#include "services/status_lights/status_lights.h"
 #include "services/storage/storage.h"
 
 namespace {
@@ -12,6 +15,10 @@ namespace {
 
 constexpr auto kServices = std::to_array<QuintorInternalApplication>({
     {storage_srv, "StorageSrv", "storage", 8192, QuintorInternalApplicationFlagDefault},
+    {intercom_srv, "IntercomSrv", "intercom", 2048, QuintorInternalApplicationFlagDefault},
+    {input_srv, "InputSrv", "input", 1024, QuintorInternalApplicationFlagDefault},
+    {status_lights_srv, "StatusLightsSrv", "status_lights", 1024,
+     QuintorInternalApplicationFlagDefault},
 });
 
 constexpr std::array<QuintorInternalApplication, 0> kSettingsApps{};

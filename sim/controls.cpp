@@ -4,6 +4,7 @@ namespace sim {
 
 void register_controls() {
     register_board_controls();
+    register_coproc_controls();
     register_gpio_controls();
     register_nvm_controls();
     register_sd_controls();

@@ -10,6 +10,7 @@ void register_controls();
 
 // The areas.
 void register_board_controls();
+void register_coproc_controls();
 void register_gpio_controls();
 void register_nvm_controls();
 void register_sd_controls();

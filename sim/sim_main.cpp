@@ -15,8 +15,10 @@
 #include "control.h"
 #include "controls.h"
 #include "firmware_main.h"
+#include "host_coproc.h"
 #include "host_kernel.h"
 #include "host_platform.h"
+#include "keymap.h"
 #include "sim_options.h"
 #include "tovi/core/log.h"
 
@@ -44,9 +46,23 @@ void wait_for_stop_in_background() {
         sigwait(&signals, &received);
         const char line[] = "\r\norvobar-sim: stopped\r\n";
         (void)!write(STDOUT_FILENO, line, sizeof(line) - 1);
+        sim::keymap_restore();
         // The firmware has no shutdown; the simulator ends with it.
         _exit(EXIT_SUCCESS);
     }).detach();
+}
+
+// The radio coprocessor's program sits beside the simulator's.
+void start_coprocessor() {
+    std::error_code failure;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", failure);
+    std::filesystem::path program = self.parent_path() / "orvobar-coproc";
+    if(failure || !std::filesystem::exists(program)) {
+        fprintf(stderr, "orvobar-sim: no %s: running without the radio coprocessor\n",
+                program.c_str());
+        return;
+    }
+    host::coproc_start({program.string()});
 }
 
 }  // namespace
@@ -59,6 +75,7 @@ int main(int argc, char** argv) {
         break;
     case sim::ParseResult::Help:
         fputs(sim::kUsage, stdout);
+        fputs(sim::kKeyMapHelp, stdout);
         return EXIT_SUCCESS;
     case sim::ParseResult::Error:
         fprintf(stderr, "orvobar-sim: %s\n\n%s", error.c_str(), sim::kUsage);
@@ -86,5 +103,7 @@ int main(int argc, char** argv) {
         tovi_log_level_from_string(options.log_level.c_str(), &log_level);
     host_platform_set_log_level(log_level);
     host_clock_set_scale(options.time_scale);
+    start_coprocessor();
+    sim::keymap_start();
     firmware_main();
 }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 extern char** environ;
 
@@ -119,6 +120,21 @@ std::optional<int> SimProcess::wait_for_exit(std::chrono::milliseconds timeout) 
     while(read_some(deadline)) {
     }
     return exit_status_;
+}
+
+CtlResult run_ctl(const std::string& data_dir, const std::string& command) {
+    std::string line = std::string("timeout 30 ") + ORVOBAR_CTL_PATH + " --data " + data_dir + " " +
+                       command + " 2>&1";
+    CtlResult result;
+    FILE* pipe = popen(line.c_str(), "r");
+    if(!pipe) return result;
+    char buffer[512];
+    size_t got;
+    while((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+        result.output.append(buffer, got);
+    int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
 }
 
 }  // namespace test

@@ -48,4 +48,11 @@ private:
     std::string output_;
 };
 
+// orvobar-ctl run to completion (at most 30 seconds) on a data folder.
+struct CtlResult {
+    int status = -1;
+    std::string output;  // standard output and error together
+};
+CtlResult run_ctl(const std::string& data_dir, const std::string& command);
+
 }  // namespace test

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "applications.h"
 #include "host_platform.h"
 #include "sim_process.h"
 #include "temp_dir.h"
@@ -26,8 +27,9 @@ std::string log_line(const char* tag, const std::string& message) {
 
 const std::string kBanner = "\r\n\tFirmware version:\tunknown\r\n\tBuild date:\t\t";
 const std::string kBootModeNormal = log_line("Quintor", "Boot mode 0");
-// "Starting N services", whatever the table holds.
-const std::string kStartingServices = "[I][SvcStartup] \x1b[0mStarting ";
+// As many as the service table has rows.
+const std::string kStartingServices =
+    log_line("SvcStartup", "Starting " + std::to_string(QUINTOR_SERVICES_COUNT) + " services");
 const std::string kStartupComplete = log_line("Quintor", "Startup complete");
 
 size_t count(const std::string& text, const std::string& part) {

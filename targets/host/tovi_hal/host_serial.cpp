@@ -54,6 +54,10 @@ std::string serial_attach_pty(ToviHalSerialId id) {
     return path;
 }
 
+void serial_set_paced(ToviHalSerialId id, bool paced) {
+    if(valid(id)) serial_port(id).set_paced(paced);
+}
+
 void serial_detach(ToviHalSerialId id) {
     if(valid(id)) serial_port(id).detach(0);
 }

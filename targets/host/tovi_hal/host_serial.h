@@ -34,6 +34,10 @@ std::string serial_attach_pty(ToviHalSerialId id);
 // on the others.
 void serial_detach(ToviHalSerialId id);
 
+// Lets the port's bytes cross the line without line time (false) or at
+// the configured rate (true, the default). For benchmarks.
+void serial_set_paced(ToviHalSerialId id, bool paced);
+
 enum class SerialOwner { Free, Lent, Log };
 
 struct SerialPortStatus {

@@ -3,6 +3,10 @@
 // Starting helper processes of the simulated world (and of its tests).
 
 #include <spawn.h>
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
 
 namespace host {
 
@@ -22,5 +26,10 @@ public:
 private:
     posix_spawnattr_t attributes_;
 };
+
+// Starts `arguments` (the program first, looked up in PATH) with `actions`,
+// the caller's environment and the clean signals above. -1 when it cannot.
+pid_t spawn_process(const std::vector<std::string>& arguments,
+                    const posix_spawn_file_actions_t* actions);
 
 }  // namespace host

@@ -92,6 +92,7 @@ void masked(std::mutex& lock, Change change) {
 }  // namespace
 
 SerialClock::duration SerialLineConfig::frame_time() const {
+    if(!paced) return SerialClock::duration::zero();
     constexpr uint32_t kDataBits[] = {7, 8, 9};
     constexpr uint32_t kStopHalfBits[] = {1, 2, 3, 4};
     uint32_t half_bits =
@@ -177,8 +178,10 @@ void SerialPort::init(uint32_t baud) {
     ensure_engine();
     masked(lock_, [&] {
         reset_port_locked(true);
+        bool paced = config_.paced;
         config_ = SerialLineConfig{};
         config_.baud = baud;
+        config_.paced = paced;
     });
     tx_done_.notify_all();
     wake_engine();
@@ -208,6 +211,14 @@ void SerialPort::set_baud_rate(uint32_t baud) {
     require_running();
     std::lock_guard guard(lock_);
     config_.baud = baud;
+}
+
+void SerialPort::set_paced(bool paced) {
+    {
+        std::lock_guard guard(lock_);
+        config_.paced = paced;
+    }
+    wake_engine();
 }
 
 uint32_t SerialPort::baud_rate() {

@@ -38,6 +38,9 @@ struct SerialLineConfig {
     ToviHalSerialConfigDataBits data_bits = ToviHalSerialConfigDataBits8;
     ToviHalSerialConfigParity parity = ToviHalSerialConfigParityNone;
     ToviHalSerialConfigStopBits stop_bits = ToviHalSerialConfigStopBits1;
+    // Off: bytes cross the line without line time (for benchmarks); kept
+    // across init.
+    bool paced = true;
 
     // Line time of one character: start bit, data, parity and stop bits, at
     // the kernel clock's current speed.
@@ -59,6 +62,7 @@ public:
                     ToviHalSerialConfigParity parity,
                     ToviHalSerialConfigStopBits stop_bits);
     void set_baud_rate(uint32_t baud);
+    void set_paced(bool paced);
     uint32_t baud_rate();
     bool auto_baud_rate(uint32_t timeout_us);
     void set_flow_control(ToviHalSerialHwFlowControl mode);

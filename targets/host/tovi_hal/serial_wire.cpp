@@ -13,8 +13,6 @@
 
 #include <cerrno>
 
-extern char** environ;
-
 namespace host {
 namespace {
 
@@ -44,19 +42,11 @@ bool make_socket_pair(int& ours, int& theirs) {
 }
 
 pid_t spawn_on(int line, const std::vector<std::string>& arguments) {
-    std::vector<std::string> texts = arguments;
-    std::vector<char*> argv;
-    for(std::string& text : texts)
-        argv.push_back(text.data());
-    argv.push_back(nullptr);
-
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, line, STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, line, STDOUT_FILENO);
-    ChildSignals signals;
-    pid_t pid = -1;
-    if(posix_spawnp(&pid, argv[0], &actions, signals.get(), argv.data(), environ) != 0) pid = -1;
+    pid_t pid = spawn_process(arguments, &actions);
     posix_spawn_file_actions_destroy(&actions);
     return pid;
 }

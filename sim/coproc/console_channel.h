@@ -1,0 +1,33 @@
+#pragma once
+
+// Channel 4: the coprocessor's own command console, reached from the main
+// processor's remote console. Each transfer is one message: a status byte
+// (type in bits 7..6: Spawn 0, Disconnect 1, Data 2; payload length in bits
+// 5..0), then for Data up to 63 bytes of console text.
+
+#include <chrono>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "link.h"
+
+namespace coproc {
+
+class ConsoleChannel {
+public:
+    explicit ConsoleChannel(Link& link);
+
+private:
+    void on_message(std::span<const uint8_t> message);
+    void on_text(char c);
+    void run(const std::string& line);
+    void write(const std::string& text);
+
+    Link& link_;
+    std::chrono::steady_clock::time_point boot_;
+    bool open_ = false;
+    std::string line_;
+};
+
+}  // namespace coproc

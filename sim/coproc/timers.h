@@ -1,0 +1,33 @@
+#pragma once
+
+// One-shot timers of the coprocessor's single-threaded main loop.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+
+namespace coproc {
+
+class Timers {
+public:
+    using Clock = std::chrono::steady_clock;
+    using Id = uint64_t;
+
+    Id after(Clock::duration delay, std::function<void()> callback);
+    void cancel(Id id);
+    std::optional<Clock::time_point> next() const;
+    // Runs every timer that is due; a callback may add or cancel timers.
+    void run_due();
+
+private:
+    struct Entry {
+        Id id;
+        std::function<void()> callback;
+    };
+    std::multimap<Clock::time_point, Entry> entries_;
+    Id next_id_ = 1;
+};
+
+}  // namespace coproc
