@@ -26,7 +26,8 @@ std::string log_line(const char* tag, const std::string& message) {
 
 const std::string kBanner = "\r\n\tFirmware version:\tunknown\r\n\tBuild date:\t\t";
 const std::string kBootModeNormal = log_line("Quintor", "Boot mode 0");
-const std::string kStartingServices = log_line("SvcStartup", "Starting 0 services");
+// The count follows the service table.
+const std::string kStartingServices = "[I][SvcStartup] \x1b[0mStarting ";
 const std::string kStartupComplete = log_line("Quintor", "Startup complete");
 
 size_t count(const std::string& text, const std::string& part) {
