@@ -9,6 +9,14 @@
 #include "tovi/core/check.h"
 #include "tovi/core/record.h"
 
+namespace {
+
+// Settings files are small; a bigger file is no settings file, and reading it
+// whole could exhaust the heap.
+constexpr size_t kMaxFileSize = 64 * 1024;
+
+}  // namespace
+
 struct JsonConfig {
     ToviString* file_path;
     cJSON* root;
@@ -35,7 +43,8 @@ JsonConfigStatus load(JsonConfig* cfg, Storage* storage) {
     if(storage_file_open(file, tovi_string_get_cstr(cfg->file_path), FSAM_READ_WRITE,
                          FSOM_OPEN_ALWAYS)) {
         size_t size = 0;
-        if(storage_file_size(file) == 0) {
+        uint64_t file_size = storage_file_size(file);
+        if(file_size == 0 || file_size > kMaxFileSize) {
             cfg->root = cJSON_CreateObject();
             cfg->write_pending = true;
             status = JsonConfigStatusMissing;

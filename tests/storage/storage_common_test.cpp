@@ -138,6 +138,20 @@ TEST_F(StorageCommon, FormatEmptiesTheAreaAndLabelsIt) {
     EXPECT_EQ(storage_sd_make_filesystem(storage, "/ext"), FSE_INVALID_NAME);
 }
 
+TEST_F(StorageCommon, MakingTheFileSystemEmptiesBothAreasOnceTheBackupIsWritable) {
+    put(area("ext") / "old.txt", "old");
+    put(area("bkp") / "old.txt", "old");
+    storage_backup_set_readonly(storage, false);
+    ASSERT_EQ(storage_sd_make_filesystem(storage, "/"), FSE_OK);
+    EXPECT_TRUE(std::filesystem::is_empty(area("ext")));
+    EXPECT_TRUE(std::filesystem::is_empty(area("bkp")));
+    SDInfo info{};
+    ASSERT_EQ(storage_sd_info(storage, "/bkp", &info), FSE_OK);
+    EXPECT_EQ(info.fs_type, FST_EXFAT);
+    EXPECT_EQ(info.kb_total, 256u * 1024);
+    EXPECT_TRUE(test::write_file(storage, "/ext/new.txt", "new"));
+}
+
 TEST_F(StorageCommon, APulledCardMakesEveryAreaOperationNotReady) {
     ASSERT_TRUE(host_sdmmc_set_state(HostSdStateAbsent));
     EXPECT_EQ(storage_common_stat(storage, "/ext/x", nullptr), FSE_NOT_READY);

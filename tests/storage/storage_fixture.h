@@ -25,9 +25,11 @@ protected:
     static std::filesystem::path data_folder();
 
     // Writes `content` to `path` inside the card's host folders.
+public:
     static void put(const std::filesystem::path& path, const std::string& content);
     static std::string get(const std::filesystem::path& path);
 
+protected:
     // Runs `body` in a thread of its own with `appid` and waits for it.
     static void run_as(const char* appid, const std::function<void()>& body);
 

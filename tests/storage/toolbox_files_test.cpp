@@ -173,16 +173,19 @@ TEST_F(ToolboxFiles, ConfigurationKeysReadWithDefaultsAndWriteBack) {
 }
 
 TEST_F(ToolboxFiles, MalformedConfigurationsFallBackToDefaults) {
-    const char* const bodies[] = {"{\"brightness\": ", "[1, 2]", "\"text\"", "\x01\x02"};
-    for(const char* body : bodies) {
+    const std::string oversized =
+        "{\"brightness\": 1, \"pad\": \"" + std::string(70000, 'p') + "\"}";
+    const std::string bodies[] = {"{\"brightness\": ", "[1, 2]", "\"text\"", "\x01\x02", oversized};
+    for(const std::string& body : bodies) {
         put(area("ext") / "bad.json", body);
         int32_t value = 0;
         const int32_t fallback = 50;
         EXPECT_EQ(json_config_read_single_int("/ext/bad.json", "brightness", &value, &fallback),
                   JsonConfigStatusMissing)
-            << body;
-        EXPECT_EQ(value, 50) << body;
-        EXPECT_EQ(get(area("ext") / "bad.json"), "{\n\t\"brightness\":\t50\n}") << body;
+            << body.substr(0, 20);
+        EXPECT_EQ(value, 50) << body.substr(0, 20);
+        EXPECT_EQ(get(area("ext") / "bad.json"), "{\n\t\"brightness\":\t50\n}")
+            << body.substr(0, 20);
     }
 }
 
