@@ -7,11 +7,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "lvgl.h"
 #include "lvgl_private.h"
+
+inline bool operator==(const lv_area_t& a, const lv_area_t& b) {
+    return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
+}
+
+inline std::ostream& operator<<(std::ostream& os, const lv_area_t& a) {
+    return os << "(" << a.x1 << "," << a.y1 << ")-(" << a.x2 << "," << a.y2 << ")";
+}
 
 namespace lvtest {
 
