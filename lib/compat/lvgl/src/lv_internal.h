@@ -127,7 +127,6 @@ struct Globals {
     std::list<AnimEntry> anims;
     lv_timer_t* anim_timer = nullptr;
     std::vector<lv_fs_drv_t*> fs_drivers;
-    std::vector<lv_obj_t*> all_objs_dummy;
     lv_event_t* event_head = nullptr;  // innermost event being sent
 };
 

@@ -334,7 +334,8 @@ uint32_t lv_obj_get_event_count(lv_obj_t* obj) {
 }
 
 void lv::send_event_list(lv::EventList& list, lv_event_t* e) {
-    for(size_t i = 0; i < list.size() && !e->deleted && !e->stop_processing; i++) {
+    // The deleted flag first: the list goes with an object deleted by a callback.
+    for(size_t i = 0; !e->deleted && !e->stop_processing && i < list.size(); i++) {
         lv_event_dsc_t* d = list[i].get();
         if(d->cb == nullptr) continue;
         if(d->filter != LV_EVENT_ALL && d->filter != e->code) continue;

@@ -6,11 +6,9 @@ namespace {
 
 void sweep_deleted() {
     auto& timers = lv::g().timers;
-    for(lv_timer_t* t : timers) {
-        if(t->deleted) delete t;
-    }
-    timers.erase(std::remove_if(timers.begin(), timers.end(), [](lv_timer_t* t) { return t->deleted; }),
-                 timers.end());
+    auto gone = std::stable_partition(timers.begin(), timers.end(), [](lv_timer_t* t) { return !t->deleted; });
+    for(auto it = gone; it != timers.end(); ++it) delete *it;
+    timers.erase(gone, timers.end());
 }
 
 bool handler_running = false;
