@@ -2,11 +2,13 @@
 // same frame buffers: the back display's busy screen (160 x 80 L8, a list of
 // five items with icons and a scroll bar) and the front display (72 x 16
 // RGB888) with an animation running. The GUI redraws at up to 125 frames per
-// second; the "core %" counter is the share of one core that costs.
+// second; the counter core_pct_at_125fps is the share of one core, in
+// percent, that costs (goal: under 5 for both displays together).
 
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "bench_ratio.h"
@@ -52,7 +54,9 @@ void make_icon() {
     const uint8_t palette[8] = {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
     std::memcpy(icon_data, palette, sizeof(palette));
     for(int y = 0; y < 12; y++) {
-        uint16_t row = (y == 0 || y == 11) ? 0xFFF0 : static_cast<uint16_t>(0x8010 | (0x8000 >> y) | (0x0010 << y));
+        uint16_t row = (y == 0 || y == 11)
+                           ? 0xFFF0
+                           : static_cast<uint16_t>(0x8010 | (0x8000 >> y) | (0x0010 << y));
         icon_data[8 + y * 2] = static_cast<uint8_t>(row >> 8);
         icon_data[8 + y * 2 + 1] = static_cast<uint8_t>(row);
     }
@@ -80,7 +84,8 @@ void build_back(Screen& s) {
         lv_obj_remove_style_all(item);
         lv_obj_set_size(item, LV_PCT(100), LV_SIZE_CONTENT);
         lv_obj_set_flex_flow(item, LV_FLEX_FLOW_ROW);
-        lv_obj_set_flex_align(item, LV_FLEX_ALIGN_START, LV_FLEX_ALIGN_CENTER, LV_FLEX_ALIGN_CENTER);
+        lv_obj_set_flex_align(item, LV_FLEX_ALIGN_START, LV_FLEX_ALIGN_CENTER,
+                              LV_FLEX_ALIGN_CENTER);
         lv_obj_set_style_pad_hor(item, 4, 0);
         lv_obj_set_style_pad_top(item, 4, 0);
         lv_obj_set_style_pad_bottom(item, 3, 0);
@@ -175,35 +180,42 @@ Scenes& scenes() {
     return s;
 }
 
-void set_core_share(benchmark::State& state) {
-    // Seconds per frame x 125 frames per second x 100 %.
-    state.counters["core%@125fps"] =
-        benchmark::Counter(1.0 / 12500.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+// Runs `frame` for every iteration and reports the share of one core (in
+// percent, from the thread's CPU time) that 125 such frames a second take.
+template <typename Frame>
+void measure(benchmark::State& state, Frame&& frame) {
+    timespec start{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    for(auto _ : state)
+        frame();
+    timespec end{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    double seconds =
+        static_cast<double>(end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) * 1e-9;
+    double per_frame = state.iterations() ? seconds / static_cast<double>(state.iterations()) : 0.0;
+    state.counters["core_pct_at_125fps"] = per_frame * 125.0 * 100.0;
 }
 
 void BM_LvglBackFullRedraw(benchmark::State& state) {
     Scenes& s = scenes();
-    for(auto _ : state) Scenes::redraw(s.back);
+    measure(state, [&] { Scenes::redraw(s.back); });
     benchmark::DoNotOptimize(s.back.sink.data());
-    set_core_share(state);
 }
 BENCHMARK(BM_LvglBackFullRedraw);
 
 void BM_LvglFrontAnimatedFullRedraw(benchmark::State& state) {
     Scenes& s = scenes();
-    for(auto _ : state) s.tick();
+    measure(state, [&] { s.tick(); });
     benchmark::DoNotOptimize(s.front.sink.data());
-    set_core_share(state);
 }
 BENCHMARK(BM_LvglFrontAnimatedFullRedraw);
 
 void BM_LvglBothDisplaysFrame(benchmark::State& state) {
     Scenes& s = scenes();
-    for(auto _ : state) {
+    measure(state, [&] {
         lv_obj_invalidate(lv_display_get_screen_active(s.back.disp));
         s.tick();
-    }
-    set_core_share(state);
+    });
 }
 BENCHMARK(BM_LvglBothDisplaysFrame);
 
@@ -229,9 +241,15 @@ void BM_FrontMemsetAndCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_FrontMemsetAndCopy);
 
-constexpr const char* kGroup = "LVGL full redraws against memset and copy of the same frame buffer:";
-ORVO_BENCH_RATIO(kGroup, "back 160x80 L8, list of five with icons", BM_LvglBackFullRedraw, BM_BackMemsetAndCopy);
-ORVO_BENCH_RATIO(kGroup, "front 72x16 RGB888 with an animation", BM_LvglFrontAnimatedFullRedraw,
+constexpr const char* kGroup =
+    "LVGL full redraws against memset and copy of the same frame buffer:";
+ORVO_BENCH_RATIO(kGroup,
+                 "back 160x80 L8, list of five with icons",
+                 BM_LvglBackFullRedraw,
+                 BM_BackMemsetAndCopy);
+ORVO_BENCH_RATIO(kGroup,
+                 "front 72x16 RGB888 with an animation",
+                 BM_LvglFrontAnimatedFullRedraw,
                  BM_FrontMemsetAndCopy);
 
 }  // namespace

@@ -20,8 +20,13 @@ void record(void*, int32_t v) {
 }
 
 // The value of a path at one moment, without running an animation.
-int32_t path_value(lv_anim_path_cb_t path, int32_t at_ms, int32_t duration = 1000, int16_t x1 = 0, int16_t y1 = 0,
-                   int16_t x2 = 0, int16_t y2 = 0) {
+int32_t path_value(lv_anim_path_cb_t path,
+                   int32_t at_ms,
+                   int32_t duration = 1000,
+                   int16_t x1 = 0,
+                   int16_t y1 = 0,
+                   int16_t x2 = 0,
+                   int16_t y2 = 0) {
     lv_anim_t a;
     lv_anim_init(&a);
     lv_anim_set_values(&a, 0, 1024);
@@ -33,10 +38,15 @@ int32_t path_value(lv_anim_path_cb_t path, int32_t at_ms, int32_t duration = 100
 
 // y of the curve at x, solved with Newton's method on doubles.
 double bezier_reference(double x, double x1, double y1, double x2, double y2) {
-    auto bx = [&](double t) { return 3 * (1 - t) * (1 - t) * t * x1 + 3 * (1 - t) * t * t * x2 + t * t * t; };
-    auto dbx = [&](double t) { return 3 * (1 - t) * (1 - t) * x1 + 6 * (1 - t) * t * (x2 - x1) + 3 * t * t * (1 - x2); };
+    auto bx = [&](double t) {
+        return 3 * (1 - t) * (1 - t) * t * x1 + 3 * (1 - t) * t * t * x2 + t * t * t;
+    };
+    auto dbx = [&](double t) {
+        return 3 * (1 - t) * (1 - t) * x1 + 6 * (1 - t) * t * (x2 - x1) + 3 * t * t * (1 - x2);
+    };
     double t = x;
-    for(int i = 0; i < 50; i++) t -= (bx(t) - x) / dbx(t);
+    for(int i = 0; i < 50; i++)
+        t -= (bx(t) - x) / dbx(t);
     return 3 * (1 - t) * (1 - t) * t * y1 + 3 * (1 - t) * t * t * y2 + t * t * t;
 }
 
@@ -65,7 +75,9 @@ TEST_F(AnimTimer, PathsGiveTheirValuesAtFixedTimes) {
     // The timer indicator's curve (307, 0, 307, 1024) in LVGL's units.
     for(int32_t t : {100, 333, 500, 600}) {
         double expected = 1024 * bezier_reference(t / 666.0, 0.2998, 0, 0.2998, 1);
-        EXPECT_NEAR(path_value(lv_anim_path_custom_bezier3, t, 666, 307, 0, 307, 1024), expected, 2.0) << t;
+        EXPECT_NEAR(path_value(lv_anim_path_custom_bezier3, t, 666, 307, 0, 307, 1024), expected,
+                    2.0)
+            << t;
     }
     EXPECT_LT(path_value(lv_anim_path_ease_in, 250), path_value(lv_anim_path_linear, 250));
     EXPECT_GT(path_value(lv_anim_path_ease_out, 250), path_value(lv_anim_path_linear, 250));
@@ -97,7 +109,8 @@ TEST_F(AnimTimer, ABlinkWithDelayPlaybackAndThreeRepeatsEndsOnceAtItsPlaytime) {
     EXPECT_EQ(completed, 1);
     EXPECT_EQ(values().back(), 255);
     int zeros = 0;
-    for(int32_t v : values()) zeros += v == 0;
+    for(int32_t v : values())
+        zeros += v == 0;
     EXPECT_EQ(zeros, 3);
     EXPECT_EQ(lv_anim_count_running(), 0);
 }

@@ -9,7 +9,8 @@
 namespace lvtest {
 namespace {
 
-class Golden : public LvglTest, public testing::WithParamInterface<std::tuple<size_t, lv_color_format_t>> {};
+class Golden : public LvglTest,
+               public testing::WithParamInterface<std::tuple<size_t, lv_color_format_t>> {};
 
 TEST_P(Golden, SceneMatchesItsReferencePixelForPixel) {
     const Scene& scene = scenes()[std::get<0>(GetParam())];
@@ -23,7 +24,8 @@ TEST_P(Golden, SceneMatchesItsReferencePixelForPixel) {
     ASSERT_EQ(expected.h, actual.h);
     ASSERT_EQ(expected.cf, actual.cf);
     size_t differing = 0;
-    for(size_t i = 0; i < actual.pixels.size(); i++) differing += actual.pixels[i] != expected.pixels[i];
+    for(size_t i = 0; i < actual.pixels.size(); i++)
+        differing += actual.pixels[i] != expected.pixels[i];
     if(differing) write_png(name + ".actual.png", actual);
     EXPECT_EQ(differing, 0u) << name << ": the frame differs; see " << name << ".actual.png";
 }
@@ -32,9 +34,11 @@ std::string case_name(const testing::TestParamInfo<Golden::ParamType>& info) {
     return golden_name(scenes()[std::get<0>(info.param)], std::get<1>(info.param));
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenes, Golden,
+INSTANTIATE_TEST_SUITE_P(Scenes,
+                         Golden,
                          testing::Combine(testing::Range<size_t>(0, 7),
-                                          testing::Values(LV_COLOR_FORMAT_RGB888, LV_COLOR_FORMAT_L8)),
+                                          testing::Values(LV_COLOR_FORMAT_RGB888,
+                                                          LV_COLOR_FORMAT_L8)),
                          case_name);
 
 TEST(GoldenScenes, AllScenesAreTested) {

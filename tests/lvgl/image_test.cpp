@@ -46,7 +46,10 @@ TEST_F(Images, BinFilesOfEachColourFormatDecode) {
     };
     const Case cases[] = {
         {LV_COLOR_FORMAT_RGB888, {0x10, 0x20, 0x30, 0xFF, 0xFF, 0xFF}, 0x302010, 0xFFFFFF},
-        {LV_COLOR_FORMAT_ARGB8888, {0x10, 0x20, 0x30, 0xFF, 0xFF, 0xFF, 0xFF, 0x00}, 0x302010, 0x000000},
+        {LV_COLOR_FORMAT_ARGB8888,
+         {0x10, 0x20, 0x30, 0xFF, 0xFF, 0xFF, 0xFF, 0x00},
+         0x302010,
+         0x000000},
         {LV_COLOR_FORMAT_XRGB8888, {0x10, 0x20, 0x30, 0x00, 1, 2, 3, 0x00}, 0x302010, 0x030201},
         {LV_COLOR_FORMAT_L8, {0x00, 0x80}, 0x000000, 0x808080},
         {LV_COLOR_FORMAT_RGB565, {0x00, 0xF8, 0x1F, 0x00}, 0xFF0000, 0x0000FF},
@@ -89,7 +92,8 @@ TEST_F(Images, MissingTruncatedAndForeignFilesLeaveNoSource) {
 }
 
 TEST_F(Images, OpacityAndRecolourMixTheImage) {
-    ASSERT_TRUE(write_bin(file("w.bin"), LV_COLOR_FORMAT_RGB888, 2, 1, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+    ASSERT_TRUE(write_bin(file("w.bin"), LV_COLOR_FORMAT_RGB888, 2, 1,
+                          {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
     lv_image_set_src(img, file("w.bin").c_str());
     lv_obj_set_style_image_opa(img, LV_OPA_50, 0);
     EXPECT_EQ(px(0, 0), 0x7F7F7Fu);

@@ -55,16 +55,18 @@ TEST_F(Layout, MainPlacesDistributeTheFreeSpaceOfARow) {
     };
     // Three 10-pixel children in 100 pixels: 70 free.
     const Case cases[] = {
-        {LV_FLEX_ALIGN_START, {0, 10, 20}},        {LV_FLEX_ALIGN_END, {70, 80, 90}},
-        {LV_FLEX_ALIGN_CENTER, {35, 45, 55}},      {LV_FLEX_ALIGN_SPACE_BETWEEN, {0, 45, 90}},
+        {LV_FLEX_ALIGN_START, {0, 10, 20}},         {LV_FLEX_ALIGN_END, {70, 80, 90}},
+        {LV_FLEX_ALIGN_CENTER, {35, 45, 55}},       {LV_FLEX_ALIGN_SPACE_BETWEEN, {0, 45, 90}},
         {LV_FLEX_ALIGN_SPACE_EVENLY, {17, 44, 71}}, {LV_FLEX_ALIGN_SPACE_AROUND, {11, 44, 77}},
     };
     lv_obj_set_flex_flow(cont, LV_FLEX_FLOW_ROW);
     lv_obj_t* kids[3];
-    for(auto& k : kids) k = plain(cont, 10, 10);
+    for(auto& k : kids)
+        k = plain(cont, 10, 10);
     for(const Case& c : cases) {
         lv_obj_set_flex_align(cont, c.place, LV_FLEX_ALIGN_START, LV_FLEX_ALIGN_START);
-        for(int i = 0; i < 3; i++) EXPECT_EQ(at(kids[i]).x1, c.x[i]) << "place " << c.place << " child " << i;
+        for(int i = 0; i < 3; i++)
+            EXPECT_EQ(at(kids[i]).x1, c.x[i]) << "place " << c.place << " child " << i;
     }
 }
 
@@ -89,7 +91,8 @@ TEST_F(Layout, ReversedAndWrappedFlows) {
     lv_obj_set_flex_flow(cont, LV_FLEX_FLOW_ROW_WRAP);
     lv_obj_set_style_pad_row(cont, 1, 0);
     lv_obj_t* kids[4];
-    for(auto& k : kids) k = plain(cont, 40, 10);
+    for(auto& k : kids)
+        k = plain(cont, 40, 10);
     EXPECT_EQ(at(kids[1]).x1, 40);
     EXPECT_EQ(at(kids[2]), (lv_area_t{0, 11, 39, 20}));  // wrapped onto a second track
     lv_obj_set_flex_flow(cont, LV_FLEX_FLOW_COLUMN_REVERSE);
@@ -137,8 +140,9 @@ TEST_F(Layout, AlignmentPlacesInTheParentsContentArea) {
         int32_t y;
     };
     const Case cases[] = {
-        {LV_ALIGN_TOP_LEFT, 5, 5},       {LV_ALIGN_CENTER, 45, 20},  {LV_ALIGN_BOTTOM_RIGHT, 85, 35},
-        {LV_ALIGN_RIGHT_MID, 85, 20},    {LV_ALIGN_BOTTOM_MID, 45, 35},
+        {LV_ALIGN_TOP_LEFT, 5, 5},       {LV_ALIGN_CENTER, 45, 20},
+        {LV_ALIGN_BOTTOM_RIGHT, 85, 35}, {LV_ALIGN_RIGHT_MID, 85, 20},
+        {LV_ALIGN_BOTTOM_MID, 45, 35},
     };
     lv_obj_t* child = plain(cont, 10, 10);
     for(const Case& c : cases) {

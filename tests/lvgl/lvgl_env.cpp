@@ -26,7 +26,8 @@ lv_fs_res_t fs_read(lv_fs_drv_t*, void* f, void* buf, uint32_t btr, uint32_t* br
 
 lv_fs_res_t fs_seek(lv_fs_drv_t*, void* f, uint32_t pos, lv_fs_whence_t whence) {
     int w = whence == LV_FS_SEEK_SET ? SEEK_SET : whence == LV_FS_SEEK_CUR ? SEEK_CUR : SEEK_END;
-    return std::fseek(static_cast<FILE*>(f), static_cast<long>(pos), w) == 0 ? LV_FS_RES_OK : LV_FS_RES_HW_ERR;
+    return std::fseek(static_cast<FILE*>(f), static_cast<long>(pos), w) == 0 ? LV_FS_RES_OK
+                                                                             : LV_FS_RES_HW_ERR;
 }
 
 lv_fs_res_t fs_tell(lv_fs_drv_t*, void* f, uint32_t* pos) {
@@ -140,8 +141,10 @@ bool read_png(const std::string& path, Image* image) {
     image->cf = gray ? LV_COLOR_FORMAT_L8 : LV_COLOR_FORMAT_RGB888;
     image->pixels.clear();
     for(size_t i = 0; i < rgba.size(); i += 4) {
-        if(gray) image->pixels.push_back(rgba[i]);
-        else image->pixels.insert(image->pixels.end(), {rgba[i + 2], rgba[i + 1], rgba[i]});
+        if(gray)
+            image->pixels.push_back(rgba[i]);
+        else
+            image->pixels.insert(image->pixels.end(), {rgba[i + 2], rgba[i + 1], rgba[i]});
     }
     return true;
 }
@@ -163,7 +166,9 @@ Image enlarge(const Image& image, int factor) {
     size_t px = lv_color_format_get_size(image.cf);
     for(int32_t y = 0; y < out.h; y++) {
         for(int32_t x = 0; x < out.w; x++) {
-            size_t src = (static_cast<size_t>(y / factor) * static_cast<size_t>(image.w) + static_cast<size_t>(x / factor)) * px;
+            size_t src = (static_cast<size_t>(y / factor) * static_cast<size_t>(image.w) +
+                          static_cast<size_t>(x / factor)) *
+                         px;
             out.pixels.insert(out.pixels.end(), image.pixels.begin() + static_cast<ptrdiff_t>(src),
                               image.pixels.begin() + static_cast<ptrdiff_t>(src + px));
         }

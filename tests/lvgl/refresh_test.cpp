@@ -30,7 +30,9 @@ protected:
         lv_refr_now(display->disp);
         return display->flushed;
     }
-    uint8_t px(int32_t x, int32_t y) const { return display->buf[static_cast<size_t>(y * 160 + x)]; }
+    uint8_t px(int32_t x, int32_t y) const {
+        return display->buf[static_cast<size_t>(y * 160 + x)];
+    }
 
     std::unique_ptr<Display> display;
     lv_obj_t* box = nullptr;
@@ -98,7 +100,8 @@ TEST_F(Refresh, ALabelTextChangeRedrawsTheLabel) {
 TEST_F(Refresh, RefreshEventsSurroundEveryRefreshAndTheTimerDrivesThem) {
     static int ready = 0;
     ready = 0;
-    lv_display_add_event_cb(display->disp, [](lv_event_t*) { ready++; }, LV_EVENT_REFR_READY, nullptr);
+    lv_display_add_event_cb(
+        display->disp, [](lv_event_t*) { ready++; }, LV_EVENT_REFR_READY, nullptr);
     run_for(80);
     EXPECT_EQ(ready, 10);  // one per 8 ms period
     lv_obj_set_style_bg_color(box, lv_color_hex(0x404040), 0);

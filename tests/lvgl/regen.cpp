@@ -23,7 +23,8 @@ std::string golden_path(const std::string& name) {
 
 bool wanted(const lvtest::Scene& scene, int argc, char** argv) {
     bool any = argc == 0;
-    for(int i = 0; i < argc; i++) any |= scene.name == std::string(argv[i]);
+    for(int i = 0; i < argc; i++)
+        any |= scene.name == std::string(argv[i]);
     return any;
 }
 
@@ -40,7 +41,8 @@ int write_sheet(const char* path, int argc, char** argv) {
                 lvtest::Image rgb = img;
                 rgb.cf = LV_COLOR_FORMAT_RGB888;
                 rgb.pixels.clear();
-                for(uint8_t g : img.pixels) rgb.pixels.insert(rgb.pixels.end(), {g, g, g});
+                for(uint8_t g : img.pixels)
+                    rgb.pixels.insert(rgb.pixels.end(), {g, g, g});
                 img = rgb;
             }
             img = lvtest::enlarge(img, 4);
@@ -57,8 +59,10 @@ int write_sheet(const char* path, int argc, char** argv) {
     int32_t y0 = 8;
     for(const auto& t : tiles) {
         for(int32_t y = 0; y < t.h; y++) {
-            std::memcpy(&sheet.pixels[(static_cast<size_t>(y0 + y) * static_cast<size_t>(sheet.w) + 8) * 3],
-                        &t.pixels[static_cast<size_t>(y) * static_cast<size_t>(t.w) * 3], static_cast<size_t>(t.w) * 3);
+            std::memcpy(
+                &sheet.pixels[(static_cast<size_t>(y0 + y) * static_cast<size_t>(sheet.w) + 8) * 3],
+                &t.pixels[static_cast<size_t>(y) * static_cast<size_t>(t.w) * 3],
+                static_cast<size_t>(t.w) * 3);
         }
         y0 += t.h + 8;
     }
@@ -68,7 +72,8 @@ int write_sheet(const char* path, int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if(argc >= 3 && std::strcmp(argv[1], "--sheet") == 0) return write_sheet(argv[2], argc - 3, argv + 3);
+    if(argc >= 3 && std::strcmp(argv[1], "--sheet") == 0)
+        return write_sheet(argv[2], argc - 3, argv + 3);
     lv_init();
     lv_tick_set_cb([] { return lvtest::now_ms(); });
     lvtest::register_stdio_fs();

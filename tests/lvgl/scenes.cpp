@@ -28,13 +28,15 @@ Themes& themes() {
 }
 
 void init_styles(ThemeStyles& s) {
-    for(lv_style_t* st : {&s.screen, &s.normal, &s.focused, &s.inverted, &s.scrollbar, &s.list, &s.item}) {
+    for(lv_style_t* st :
+        {&s.screen, &s.normal, &s.focused, &s.inverted, &s.scrollbar, &s.list, &s.item}) {
         lv_style_init(st);
     }
 }
 
 void reset_styles(ThemeStyles& s) {
-    for(lv_style_t* st : {&s.screen, &s.normal, &s.focused, &s.inverted, &s.scrollbar, &s.list, &s.item}) {
+    for(lv_style_t* st :
+        {&s.screen, &s.normal, &s.focused, &s.inverted, &s.scrollbar, &s.list, &s.item}) {
         lv_style_reset(st);
     }
 }
@@ -149,9 +151,11 @@ void build_fonts(lv_display_t* disp, const std::string&) {
     };
     const Sample samples[] = {
         {&lv_font_tiny_6, "tiny_6 The quick fox 0123"},
-        {&lv_font_tiny5_8, "tiny5_8 Hello Qg \xE2\x88\x9E \xE2\x97\x83\xE2\x96\xB9 \xE2\x96\xB8\xE2\x97\x82"},
+        {&lv_font_tiny5_8,
+         "tiny5_8 Hello Qg \xE2\x88\x9E \xE2\x97\x83\xE2\x96\xB9 \xE2\x96\xB8\xE2\x97\x82"},
         {&lv_font_cubic_12, "cubic_12 Abc jpq \xE2\x88\x9E"},
-        {&lv_font_ark_regular_10, "ark_10 Menu \xE2\x96\xB6\xE2\x96\xB7\xE2\x96\xBC\xE2\x97\x80\xE2\x97\x83"},
+        {&lv_font_ark_regular_10,
+         "ark_10 Menu \xE2\x96\xB6\xE2\x96\xB7\xE2\x96\xBC\xE2\x97\x80\xE2\x97\x83"},
         {&lv_font_ark_regular_20, "Ark20 \xE2\x96\xB6\xE2\x96\xBD"},
         {&lv_font_ark_numerals_regular_10, "24:59 1h 5m"},
         {&lv_font_ark_numerals_condensed_10, "10:00:59"},
@@ -178,7 +182,8 @@ void build_flex(lv_display_t* disp, lv_theme_t* theme, bool back) {
     }
     lv_group_t* group = lv_group_create();
     lv_group_set_wrap(group, false);
-    for(const char* text : {"SOUND", "BRIGHTNESS", "APPS DEBUG"}) lv_group_add_obj(group, item_create(list, text));
+    for(const char* text : {"SOUND", "BRIGHTNESS", "APPS DEBUG"})
+        lv_group_add_obj(group, item_create(list, text));
     lv_group_focus_next(group);
     lv_group_delete(group);
 }
@@ -214,14 +219,15 @@ void build_list_snap(lv_display_t* disp, const std::string&) {
         std::snprintf(text, sizeof(text), "ITEM %d", i + 1);
         lv_group_add_obj(group, item_create(list, text));
     }
-    for(int i = 0; i < 4; i++) lv_group_focus_next(group);
+    for(int i = 0; i < 4; i++)
+        lv_group_focus_next(group);
     lv_group_delete(group);
 }
 
 const uint8_t kPlaceholder[] = {
     // palette: transparent, magenta
-    0x00, 0x00, 0x00, 0x00, 0xFF, 0x00, 0xFF, 0xFF,
-    0xFF, 0x80, 0x80, 0x80, 0xA2, 0x80, 0x94, 0x80, 0x88, 0x80, 0x94, 0x80, 0xA2, 0x80, 0x80, 0x80, 0xFF, 0x80,
+    0x00, 0x00, 0x00, 0x00, 0xFF, 0x00, 0xFF, 0xFF, 0xFF, 0x80, 0x80, 0x80, 0xA2,
+    0x80, 0x94, 0x80, 0x88, 0x80, 0x94, 0x80, 0xA2, 0x80, 0x80, 0x80, 0xFF, 0x80,
 };
 
 lv_image_dsc_t placeholder_dsc() {
@@ -243,7 +249,9 @@ void build_images(lv_display_t* disp, const std::string& assets) {
     lv_obj_set_style_bg_opa(screen_of(disp), LV_OPA_COVER, 0);
     std::vector<uint8_t> gradient;
     for(int y = 0; y < 12; y++) {
-        for(int x = 0; x < 16; x++) gradient.insert(gradient.end(), {uint8_t(y * 20), uint8_t(x * 16), uint8_t(255 - x * 16)});
+        for(int x = 0; x < 16; x++)
+            gradient.insert(gradient.end(),
+                            {uint8_t(y * 20), uint8_t(x * 16), uint8_t(255 - x * 16)});
     }
     std::vector<uint8_t> disc;
     for(int y = 0; y < 12; y++) {
@@ -259,7 +267,8 @@ void build_images(lv_display_t* disp, const std::string& assets) {
     png.w = 10;
     png.h = 10;
     png.cf = LV_COLOR_FORMAT_RGB888;
-    for(int i = 0; i < 100; i++) png.pixels.insert(png.pixels.end(), {uint8_t((i % 10) * 25), 200, uint8_t((i / 10) * 25)});
+    for(int i = 0; i < 100; i++)
+        png.pixels.insert(png.pixels.end(), {uint8_t((i % 10) * 25), 200, uint8_t((i / 10) * 25)});
     write_png(assets + "/square.png", png);
 
     struct Placement {
@@ -296,7 +305,13 @@ void build_images(lv_display_t* disp, const std::string& assets) {
     lv_obj_set_style_image_opa(half, LV_OPA_50, 0);
 }
 
-lv_obj_t* rect(lv_obj_t* parent, int32_t x, int32_t y, int32_t w, int32_t h, int32_t radius, uint32_t color,
+lv_obj_t* rect(lv_obj_t* parent,
+               int32_t x,
+               int32_t y,
+               int32_t w,
+               int32_t h,
+               int32_t radius,
+               uint32_t color,
                lv_opa_t opa) {
     lv_obj_t* r = lv_obj_create(parent);
     lv_obj_remove_style_all(r);
@@ -331,11 +346,15 @@ void build_canvas(lv_display_t* disp, const std::string&) {
     lv_obj_t* canvas = lv_canvas_create(screen_of(disp));
     lv_canvas_set_draw_buf(canvas, buf);
     lv_obj_add_event_cb(
-        canvas, [](lv_event_t* e) { lv_draw_buf_destroy(static_cast<lv_draw_buf_t*>(lv_event_get_user_data(e))); },
+        canvas,
+        [](lv_event_t* e) {
+            lv_draw_buf_destroy(static_cast<lv_draw_buf_t*>(lv_event_get_user_data(e)));
+        },
         LV_EVENT_DELETE, buf);
     lv_obj_set_pos(canvas, 4, 4);
     lv_canvas_fill_bg(canvas, lv_color_hex(0x102060), LV_OPA_COVER);
-    for(int i = 0; i < 16; i++) lv_canvas_set_px(canvas, i * 2, i, lv_color_hex(0xFFFFFF), LV_OPA_COVER);
+    for(int i = 0; i < 16; i++)
+        lv_canvas_set_px(canvas, i * 2, i, lv_color_hex(0xFFFFFF), LV_OPA_COVER);
     lv_layer_t layer;
     lv_canvas_init_layer(canvas, &layer);
     lv_draw_rect_dsc_t dsc;
@@ -356,8 +375,17 @@ void build_canvas(lv_display_t* disp, const std::string&) {
 }  // namespace
 
 const lv_obj_class_t item_class = {
-    &lv_obj_class, item_constructor, nullptr, nullptr, "item", LV_PCT(100), LV_SIZE_CONTENT,
-    LV_OBJ_CLASS_EDITABLE_FALSE, LV_OBJ_CLASS_GROUP_DEF_FALSE, sizeof(lv_obj_t), 0,
+    &lv_obj_class,
+    item_constructor,
+    nullptr,
+    nullptr,
+    "item",
+    LV_PCT(100),
+    LV_SIZE_CONTENT,
+    LV_OBJ_CLASS_EDITABLE_FALSE,
+    LV_OBJ_CLASS_GROUP_DEF_FALSE,
+    sizeof(lv_obj_t),
+    0,
 };
 
 lv_obj_t* item_create(lv_obj_t* parent, const char* text) {
@@ -386,14 +414,26 @@ void free_themes() {
     t.ready = false;
 }
 
-bool write_bin(const std::string& path, lv_color_format_t cf, int32_t w, int32_t h, const std::vector<uint8_t>& data) {
+bool write_bin(const std::string& path,
+               lv_color_format_t cf,
+               int32_t w,
+               int32_t h,
+               const std::vector<uint8_t>& data) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if(f == nullptr) return false;
     uint32_t stride = lv_draw_buf_width_to_stride(static_cast<uint32_t>(w), cf);
-    uint8_t header[12] = {LV_IMAGE_HEADER_MAGIC, static_cast<uint8_t>(cf), 0, 0,
-                          static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8), static_cast<uint8_t>(h),
-                          static_cast<uint8_t>(h >> 8), static_cast<uint8_t>(stride), static_cast<uint8_t>(stride >> 8),
-                          0, 0};
+    uint8_t header[12] = {LV_IMAGE_HEADER_MAGIC,
+                          static_cast<uint8_t>(cf),
+                          0,
+                          0,
+                          static_cast<uint8_t>(w),
+                          static_cast<uint8_t>(w >> 8),
+                          static_cast<uint8_t>(h),
+                          static_cast<uint8_t>(h >> 8),
+                          static_cast<uint8_t>(stride),
+                          static_cast<uint8_t>(stride >> 8),
+                          0,
+                          0};
     bool ok = std::fwrite(header, 1, sizeof(header), f) == sizeof(header) &&
               std::fwrite(data.data(), 1, data.size(), f) == data.size();
     std::fclose(f);
@@ -402,12 +442,9 @@ bool write_bin(const std::string& path, lv_color_format_t cf, int32_t w, int32_t
 
 const std::vector<Scene>& scenes() {
     static const std::vector<Scene> list = {
-        {"fonts", 160, 100, build_fonts},
-        {"flex_front", 72, 24, build_flex_front},
-        {"flex_back", 160, 80, build_flex_back},
-        {"list_snap", 160, 80, build_list_snap},
-        {"images", 88, 32, build_images},
-        {"rounded_edges", 64, 40, build_rounded_edges},
+        {"fonts", 160, 100, build_fonts},        {"flex_front", 72, 24, build_flex_front},
+        {"flex_back", 160, 80, build_flex_back}, {"list_snap", 160, 80, build_list_snap},
+        {"images", 88, 32, build_images},        {"rounded_edges", 64, 40, build_rounded_edges},
         {"canvas", 48, 24, build_canvas},
     };
     return list;

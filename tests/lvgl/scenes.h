@@ -33,6 +33,10 @@ extern const lv_obj_class_t item_class;  // a list item, styled by class
 lv_obj_t* item_create(lv_obj_t* parent, const char* text);
 
 // Writes an LVGL ".bin" image file.
-bool write_bin(const std::string& path, lv_color_format_t cf, int32_t w, int32_t h, const std::vector<uint8_t>& data);
+bool write_bin(const std::string& path,
+               lv_color_format_t cf,
+               int32_t w,
+               int32_t h,
+               const std::vector<uint8_t>& data);
 
 }  // namespace lvtest

@@ -12,15 +12,19 @@ protected:
     void SetUp() override {
         LvglTest::SetUp();
         display = std::make_unique<Display>(32, 16, LV_COLOR_FORMAT_RGB888);
-        for(lv_style_t* s : {&a, &b, &focused, &pressed_focused, &scrollbar}) lv_style_init(s);
+        for(lv_style_t* s : {&a, &b, &focused, &pressed_focused, &scrollbar})
+            lv_style_init(s);
         obj = lv_obj_create(lv_screen_active());
     }
     void TearDown() override {
         display.reset();
-        for(lv_style_t* s : {&a, &b, &focused, &pressed_focused, &scrollbar}) lv_style_reset(s);
+        for(lv_style_t* s : {&a, &b, &focused, &pressed_focused, &scrollbar})
+            lv_style_reset(s);
         LvglTest::TearDown();
     }
-    uint32_t bg(lv_part_t part = LV_PART_MAIN) { return lv_color_to_int(lv_obj_get_style_bg_color(obj, part)); }
+    uint32_t bg(lv_part_t part = LV_PART_MAIN) {
+        return lv_color_to_int(lv_obj_get_style_bg_color(obj, part));
+    }
 
     std::unique_ptr<Display> display;
     lv_style_t a, b, focused, pressed_focused, scrollbar;
@@ -140,10 +144,14 @@ TEST_F(StyleCascade, ThemesMatchTheExactClassAndLabelsFirstGetTheirBaseClassStyl
 TEST_F(StyleCascade, AParentThemeAppliesBeforeItsChild) {
     Applied applied;
     lv_theme_t base{};
-    base.apply_cb = [](lv_theme_t* th, lv_obj_t*) { static_cast<Applied*>(th->user_data)->classes.push_back("base"); };
+    base.apply_cb = [](lv_theme_t* th, lv_obj_t*) {
+        static_cast<Applied*>(th->user_data)->classes.push_back("base");
+    };
     base.user_data = &applied;
     lv_theme_t theme{};
-    theme.apply_cb = [](lv_theme_t* th, lv_obj_t*) { static_cast<Applied*>(th->parent->user_data)->classes.push_back("own"); };
+    theme.apply_cb = [](lv_theme_t* th, lv_obj_t*) {
+        static_cast<Applied*>(th->parent->user_data)->classes.push_back("own");
+    };
     lv_theme_set_parent(&theme, &base);
     lv_display_set_theme(display->disp, &theme);
     applied.classes.clear();

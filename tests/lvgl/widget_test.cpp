@@ -44,19 +44,34 @@ const lv_obj_class_t counting_class = {
     [](const lv_obj_class_t*, lv_obj_t*) { destructed++; },
     [](const lv_obj_class_t*, lv_event_t* e) {
         if(lv_obj_event_base(&counting_class, e) != LV_RESULT_OK) return;
-        if(lv_event_get_code(e) == LV_EVENT_CHILD_CREATED && lv_event_get_target(e) == lv_event_get_current_target(e)) {
+        if(lv_event_get_code(e) == LV_EVENT_CHILD_CREATED &&
+           lv_event_get_target(e) == lv_event_get_current_target(e)) {
             auto* child = static_cast<lv_obj_t*>(lv_event_get_param(e));
             created_children.push_back(lv_obj_get_class(child)->name);
             lv_obj_set_width(child, LV_PCT(100));
         }
     },
-    "counting", LV_PCT(100), LV_PCT(100), LV_OBJ_CLASS_EDITABLE_FALSE, LV_OBJ_CLASS_GROUP_DEF_FALSE,
-    sizeof(Counting), 0,
+    "counting",
+    LV_PCT(100),
+    LV_PCT(100),
+    LV_OBJ_CLASS_EDITABLE_FALSE,
+    LV_OBJ_CLASS_GROUP_DEF_FALSE,
+    sizeof(Counting),
+    0,
 };
 
 const lv_obj_class_t derived_class = {
-    &counting_class, [](const lv_obj_class_t*, lv_obj_t*) { constructed += 10; }, nullptr, nullptr, "derived", 0, 0,
-    LV_OBJ_CLASS_EDITABLE_FALSE, LV_OBJ_CLASS_GROUP_DEF_FALSE, sizeof(Counting), 0,
+    &counting_class,
+    [](const lv_obj_class_t*, lv_obj_t*) { constructed += 10; },
+    nullptr,
+    nullptr,
+    "derived",
+    0,
+    0,
+    LV_OBJ_CLASS_EDITABLE_FALSE,
+    LV_OBJ_CLASS_GROUP_DEF_FALSE,
+    sizeof(Counting),
+    0,
 };
 
 lv_obj_t* make(const lv_obj_class_t* c, lv_obj_t* parent) {
@@ -78,7 +93,7 @@ TEST_F(Widgets, ClassesConstructBaseFirstAndDeletingAParentRunsEveryDestructor) 
     EXPECT_EQ(created_children, (std::vector<std::string>{"derived", "derived", "label"}));
     lv_obj_update_layout(outer);
     EXPECT_EQ(lv_obj_get_width(lv_obj_get_child(outer, -1)), 40);  // set by the parent's handler
-    EXPECT_EQ(lv_obj_get_width(inner), 40);  // the class default, 100%
+    EXPECT_EQ(lv_obj_get_width(inner), 40);                        // the class default, 100%
     lv_obj_delete(outer);
     EXPECT_EQ(destructed, 3);
     EXPECT_EQ(lv_obj_get_child_count(lv_screen_active()), 0u);
@@ -89,8 +104,10 @@ TEST_F(Widgets, EventsBubbleOnlyWhenAsked) {
     seen.clear();
     lv_obj_t* parent = lv_obj_create(lv_screen_active());
     lv_obj_t* child = lv_obj_create(parent);
-    lv_obj_add_event_cb(parent, [](lv_event_t*) { seen.push_back("parent"); }, LV_EVENT_VALUE_CHANGED, nullptr);
-    lv_obj_add_event_cb(child, [](lv_event_t*) { seen.push_back("child"); }, LV_EVENT_VALUE_CHANGED, nullptr);
+    lv_obj_add_event_cb(
+        parent, [](lv_event_t*) { seen.push_back("parent"); }, LV_EVENT_VALUE_CHANGED, nullptr);
+    lv_obj_add_event_cb(
+        child, [](lv_event_t*) { seen.push_back("child"); }, LV_EVENT_VALUE_CHANGED, nullptr);
     lv_obj_send_event(child, LV_EVENT_VALUE_CHANGED, nullptr);
     EXPECT_EQ(seen, std::vector<std::string>{"child"});
     lv_obj_add_flag(child, LV_OBJ_FLAG_EVENT_BUBBLE);
@@ -102,9 +119,11 @@ TEST_F(Widgets, AnObjectDeletedByItsOwnEventCallbackStopsTheEvent) {
     static int later = 0;
     later = 0;
     lv_obj_t* obj = lv_obj_create(lv_screen_active());
-    lv_obj_add_event_cb(obj, [](lv_event_t* e) { lv_obj_delete(lv_event_get_target_obj(e)); }, LV_EVENT_VALUE_CHANGED,
-                        nullptr);
-    lv_obj_add_event_cb(obj, [](lv_event_t*) { later++; }, LV_EVENT_VALUE_CHANGED, nullptr);
+    lv_obj_add_event_cb(
+        obj, [](lv_event_t* e) { lv_obj_delete(lv_event_get_target_obj(e)); },
+        LV_EVENT_VALUE_CHANGED, nullptr);
+    lv_obj_add_event_cb(
+        obj, [](lv_event_t*) { later++; }, LV_EVENT_VALUE_CHANGED, nullptr);
     EXPECT_EQ(lv_obj_send_event(obj, LV_EVENT_VALUE_CHANGED, nullptr), LV_RESULT_INVALID);
     EXPECT_EQ(later, 0);
     EXPECT_EQ(lv_obj_get_child_count(lv_screen_active()), 0u);
@@ -119,7 +138,10 @@ TEST_F(Widgets, GroupsSkipHiddenAndDisabledObjectsAndStopAtTheEndsWithoutWrap) {
     for(auto& item : items) {
         item = lv_obj_create(lv_screen_active());
         lv_obj_add_event_cb(
-            item, [](lv_event_t* e) { events.push_back(lv_event_get_code(e) == LV_EVENT_FOCUSED ? "in" : "out"); },
+            item,
+            [](lv_event_t* e) {
+                events.push_back(lv_event_get_code(e) == LV_EVENT_FOCUSED ? "in" : "out");
+            },
             LV_EVENT_ALL, nullptr);
         lv_group_add_obj(group, item);
     }

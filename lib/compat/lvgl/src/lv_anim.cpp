@@ -50,7 +50,8 @@ void anim_timer_cb(lv_timer_t*) {
         }
         if(a->act_time < a->duration) continue;
         // The end of a run: count it, then play back, repeat or finish.
-        if(!a->playback_now && a->repeat_cnt > 0 && a->repeat_cnt != LV_ANIM_REPEAT_INFINITE) a->repeat_cnt--;
+        if(!a->playback_now && a->repeat_cnt > 0 && a->repeat_cnt != LV_ANIM_REPEAT_INFINITE)
+            a->repeat_cnt--;
         if(a->repeat_cnt == 0 && (a->playback_duration == 0 || a->playback_now)) {
             it->deleted = true;
             if(a->completed_cb) a->completed_cb(a);
@@ -72,7 +73,8 @@ void anim_timer_cb(lv_timer_t*) {
 
 void ensure_timer() {
     auto& g = lv::g();
-    if(g.anim_timer == nullptr) g.anim_timer = lv_timer_create(anim_timer_cb, LV_DEF_REFR_PERIOD, nullptr);
+    if(g.anim_timer == nullptr)
+        g.anim_timer = lv_timer_create(anim_timer_cb, LV_DEF_REFR_PERIOD, nullptr);
 }
 
 bool matches(const lv_anim_t& a, const void* var, lv_anim_exec_xcb_t exec_cb) {
@@ -174,7 +176,8 @@ uint32_t lv_anim_get_time(const lv_anim_t* a) {
 uint32_t lv_anim_get_playtime(const lv_anim_t* a) {
     if(a->repeat_cnt == LV_ANIM_REPEAT_INFINITE) return LV_ANIM_PLAYTIME_INFINITE;
     uint32_t one = static_cast<uint32_t>(a->duration) + a->playback_delay + a->playback_duration;
-    return lv_anim_get_delay(a) + one * a->repeat_cnt + a->repeat_delay * (a->repeat_cnt ? a->repeat_cnt - 1 : 0);
+    return lv_anim_get_delay(a) + one * a->repeat_cnt +
+           a->repeat_delay * (a->repeat_cnt ? a->repeat_cnt - 1 : 0);
 }
 
 lv_anim_t* lv_anim_start(const lv_anim_t* a) {
@@ -211,7 +214,8 @@ void lv::anims_delete_of(const void* var) {
 }
 
 void lv_anim_delete_all(void) {
-    for(auto& e : lv::g().anims) e.deleted = true;
+    for(auto& e : lv::g().anims)
+        e.deleted = true;
 }
 
 lv_anim_t* lv_anim_get(void* var, lv_anim_exec_xcb_t exec_cb) {
@@ -223,7 +227,8 @@ lv_anim_t* lv_anim_get(void* var, lv_anim_exec_xcb_t exec_cb) {
 
 uint16_t lv_anim_count_running(void) {
     uint16_t n = 0;
-    for(auto& e : lv::g().anims) n += e.deleted ? 0 : 1;
+    for(auto& e : lv::g().anims)
+        n += e.deleted ? 0 : 1;
     return n;
 }
 
@@ -245,7 +250,8 @@ int32_t lv_anim_path_ease_out(const lv_anim_t* a) {
 }
 
 int32_t lv_anim_path_ease_in_out(const lv_anim_t* a) {
-    return bezier_path(a, LV_BEZIER_VAL_FLOAT(0.42), 0, LV_BEZIER_VAL_FLOAT(0.58), LV_BEZIER_VAL_MAX);
+    return bezier_path(a, LV_BEZIER_VAL_FLOAT(0.42), 0, LV_BEZIER_VAL_FLOAT(0.58),
+                       LV_BEZIER_VAL_MAX);
 }
 
 int32_t lv_anim_path_overshoot(const lv_anim_t* a) {
@@ -272,8 +278,10 @@ int32_t lv_cubic_bezier(int32_t t, int32_t x1, int32_t y1, int32_t x2, int32_t y
     double lo = 0, hi = 1, s = x;
     for(int i = 0; i < 40; i++) {
         s = (lo + hi) / 2;
-        if(curve_x(s) < x) lo = s;
-        else hi = s;
+        if(curve_x(s) < x)
+            lo = s;
+        else
+            hi = s;
     }
     double y = ((ay * s + by) * s + cy) * s;
     return static_cast<int32_t>(std::lround(y * 1024.0));

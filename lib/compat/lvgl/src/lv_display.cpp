@@ -40,7 +40,8 @@ lv_display_t* lv_display_create(int32_t hor_res, int32_t ver_res) {
 void lv_display_delete(lv_display_t* disp) {
     auto& g = lv::g();
     lv_timer_delete(disp->refr_timer);
-    while(!disp->screens.empty()) lv_obj_delete(disp->screens.back());
+    while(!disp->screens.empty())
+        lv_obj_delete(disp->screens.back());
     g.displays.erase(std::remove(g.displays.begin(), g.displays.end(), disp), g.displays.end());
     if(g.default_disp == disp) g.default_disp = g.displays.empty() ? nullptr : g.displays.front();
     delete disp;
@@ -68,18 +69,24 @@ void lv_display_set_flush_cb(lv_display_t* disp, lv_display_flush_cb_t flush_cb)
     disp->flush_cb = flush_cb;
 }
 
-void lv_display_set_buffers(lv_display_t* disp, void* buf1, void* buf2, uint32_t buf_size,
+void lv_display_set_buffers(lv_display_t* disp,
+                            void* buf1,
+                            void* buf2,
+                            uint32_t buf_size,
                             lv_display_render_mode_t render_mode) {
     (void)buf2;
     disp->render_mode = render_mode;
-    uint32_t stride = lv_draw_buf_width_to_stride(static_cast<uint32_t>(disp->hor_res), disp->color_format);
-    if(render_mode != LV_DISPLAY_RENDER_MODE_DIRECT || buf_size < stride * static_cast<uint32_t>(disp->ver_res)) {
+    uint32_t stride =
+        lv_draw_buf_width_to_stride(static_cast<uint32_t>(disp->hor_res), disp->color_format);
+    if(render_mode != LV_DISPLAY_RENDER_MODE_DIRECT ||
+       buf_size < stride * static_cast<uint32_t>(disp->ver_res)) {
         LV_LOG_ERROR("only direct mode with a whole-frame buffer is supported");
         disp->has_buf = false;
         return;
     }
-    lv_draw_buf_init(&disp->buf, static_cast<uint32_t>(disp->hor_res), static_cast<uint32_t>(disp->ver_res),
-                     disp->color_format, stride, buf1, buf_size);
+    lv_draw_buf_init(&disp->buf, static_cast<uint32_t>(disp->hor_res),
+                     static_cast<uint32_t>(disp->ver_res), disp->color_format, stride, buf1,
+                     buf_size);
     disp->has_buf = true;
     lv_inv_area(disp, nullptr);
 }
@@ -87,7 +94,8 @@ void lv_display_set_buffers(lv_display_t* disp, void* buf1, void* buf2, uint32_t
 void lv_display_set_color_format(lv_display_t* disp, lv_color_format_t color_format) {
     disp->color_format = color_format;
     if(disp->has_buf) {
-        lv_display_set_buffers(disp, disp->buf.data, nullptr, disp->buf.data_size, disp->render_mode);
+        lv_display_set_buffers(disp, disp->buf.data, nullptr, disp->buf.data_size,
+                               disp->render_mode);
     }
 }
 
@@ -161,11 +169,17 @@ lv_theme_t* lv_display_get_theme(lv_display_t* disp) {
     return disp ? disp->theme : nullptr;
 }
 
-void lv_display_add_event_cb(lv_display_t* disp, lv_event_cb_t event_cb, lv_event_code_t filter, void* user_data) {
-    disp->events.push_back(std::make_unique<lv_event_dsc_t>(lv_event_dsc_t{event_cb, filter, user_data}));
+void lv_display_add_event_cb(lv_display_t* disp,
+                             lv_event_cb_t event_cb,
+                             lv_event_code_t filter,
+                             void* user_data) {
+    disp->events.push_back(
+        std::make_unique<lv_event_dsc_t>(lv_event_dsc_t{event_cb, filter, user_data}));
 }
 
-uint32_t lv_display_remove_event_cb_with_user_data(lv_display_t* disp, lv_event_cb_t event_cb, void* user_data) {
+uint32_t lv_display_remove_event_cb_with_user_data(lv_display_t* disp,
+                                                   lv_event_cb_t event_cb,
+                                                   void* user_data) {
     uint32_t removed = 0;
     for(auto& d : disp->events) {
         if(d->cb == event_cb && d->user_data == user_data) {
@@ -183,7 +197,9 @@ lv_result_t lv_display_send_event(lv_display_t* disp, lv_event_code_t code, void
     lv::g().event_head = e.prev;
     if(lv::g().event_head == nullptr) {
         auto& ev = disp->events;
-        ev.erase(std::remove_if(ev.begin(), ev.end(), [](const auto& d) { return d->cb == nullptr; }), ev.end());
+        ev.erase(
+            std::remove_if(ev.begin(), ev.end(), [](const auto& d) { return d->cb == nullptr; }),
+            ev.end());
     }
     return LV_RESULT_OK;
 }
@@ -246,5 +262,6 @@ void lv_refr_now(lv_display_t* disp) {
         lv::render_display(disp);
         return;
     }
-    for(lv_display_t* d : lv::g().displays) lv::render_display(d);
+    for(lv_display_t* d : lv::g().displays)
+        lv::render_display(d);
 }

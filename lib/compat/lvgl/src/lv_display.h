@@ -31,7 +31,10 @@ int32_t lv_display_get_horizontal_resolution(const lv_display_t* disp);
 int32_t lv_display_get_vertical_resolution(const lv_display_t* disp);
 void lv_display_set_flush_cb(lv_display_t* disp, lv_display_flush_cb_t flush_cb);
 // Only direct mode with one buffer of the whole frame is supported.
-void lv_display_set_buffers(lv_display_t* disp, void* buf1, void* buf2, uint32_t buf_size,
+void lv_display_set_buffers(lv_display_t* disp,
+                            void* buf1,
+                            void* buf2,
+                            uint32_t buf_size,
                             lv_display_render_mode_t render_mode);
 void lv_display_set_color_format(lv_display_t* disp, lv_color_format_t color_format);
 lv_color_format_t lv_display_get_color_format(lv_display_t* disp);
@@ -54,8 +57,13 @@ lv_theme_t* lv_display_get_theme(lv_display_t* disp);
 
 // Display events: LV_EVENT_REFR_START and LV_EVENT_REFR_READY around every
 // refresh, the target being the display.
-void lv_display_add_event_cb(lv_display_t* disp, lv_event_cb_t event_cb, lv_event_code_t filter, void* user_data);
-uint32_t lv_display_remove_event_cb_with_user_data(lv_display_t* disp, lv_event_cb_t event_cb, void* user_data);
+void lv_display_add_event_cb(lv_display_t* disp,
+                             lv_event_cb_t event_cb,
+                             lv_event_code_t filter,
+                             void* user_data);
+uint32_t lv_display_remove_event_cb_with_user_data(lv_display_t* disp,
+                                                   lv_event_cb_t event_cb,
+                                                   void* user_data);
 lv_result_t lv_display_send_event(lv_display_t* disp, lv_event_code_t code, void* param);
 
 void lv_display_set_user_data(lv_display_t* disp, void* user_data);

@@ -47,8 +47,13 @@ struct lv_draw_buf_t {
 uint32_t lv_draw_buf_width_to_stride(uint32_t w, lv_color_format_t color_format);
 lv_draw_buf_t* lv_draw_buf_create(uint32_t w, uint32_t h, lv_color_format_t cf, uint32_t stride);
 void lv_draw_buf_destroy(lv_draw_buf_t* draw_buf);
-lv_result_t lv_draw_buf_init(lv_draw_buf_t* draw_buf, uint32_t w, uint32_t h, lv_color_format_t cf,
-                             uint32_t stride, void* data, uint32_t data_size);
+lv_result_t lv_draw_buf_init(lv_draw_buf_t* draw_buf,
+                             uint32_t w,
+                             uint32_t h,
+                             lv_color_format_t cf,
+                             uint32_t stride,
+                             void* data,
+                             uint32_t data_size);
 // Zeroes the pixels of `a` (NULL: the whole buffer), in buffer coordinates.
 void lv_draw_buf_clear(lv_draw_buf_t* draw_buf, const lv_area_t* a);
 void lv_draw_buf_set_flag(lv_draw_buf_t* draw_buf, lv_image_flags_t flag);

@@ -42,8 +42,13 @@ void lv_draw_buf_destroy(lv_draw_buf_t* draw_buf) {
     lv_free(draw_buf);
 }
 
-lv_result_t lv_draw_buf_init(lv_draw_buf_t* draw_buf, uint32_t w, uint32_t h, lv_color_format_t cf, uint32_t stride,
-                             void* data, uint32_t data_size) {
+lv_result_t lv_draw_buf_init(lv_draw_buf_t* draw_buf,
+                             uint32_t w,
+                             uint32_t h,
+                             lv_color_format_t cf,
+                             uint32_t stride,
+                             void* data,
+                             uint32_t data_size) {
     if(stride == 0) stride = lv_draw_buf_width_to_stride(w, cf);
     *draw_buf = {};
     draw_buf->header.magic = LV_IMAGE_HEADER_MAGIC;
@@ -60,14 +65,16 @@ lv_result_t lv_draw_buf_init(lv_draw_buf_t* draw_buf, uint32_t w, uint32_t h, lv
 void lv_draw_buf_clear(lv_draw_buf_t* draw_buf, const lv_area_t* a) {
     auto cf = static_cast<lv_color_format_t>(draw_buf->header.cf);
     uint8_t* pixels = draw_buf->data + palette_size(cf);
-    lv_area_t full{0, 0, static_cast<int32_t>(draw_buf->header.w) - 1, static_cast<int32_t>(draw_buf->header.h) - 1};
+    lv_area_t full{0, 0, static_cast<int32_t>(draw_buf->header.w) - 1,
+                   static_cast<int32_t>(draw_buf->header.h) - 1};
     lv_area_t c;
     if(!lv_area_intersect(&c, a ? a : &full, &full)) return;
     uint32_t bpp = lv_color_format_get_bpp(cf);
     for(int32_t y = c.y1; y <= c.y2; y++) {
         uint8_t* row = pixels + static_cast<size_t>(y) * draw_buf->header.stride;
         if(bpp >= 8) {
-            std::memset(row + c.x1 * (bpp / 8), 0, static_cast<size_t>(lv_area_get_width(&c)) * (bpp / 8));
+            std::memset(row + c.x1 * (bpp / 8), 0,
+                        static_cast<size_t>(lv_area_get_width(&c)) * (bpp / 8));
         } else {
             for(int32_t x = c.x1; x <= c.x2; x++) {
                 uint32_t bit = static_cast<uint32_t>(x) * bpp;
@@ -118,14 +125,16 @@ bool lv_layer_render(lv_layer_t* layer) {
     auto* tasks = static_cast<TaskList*>(layer->draw_task_head);
     layer->draw_task_head = nullptr;
     if(tasks == nullptr) return false;
-    lv::draw::Target t{layer->draw_buf, layer->buf_area.x1, layer->buf_area.y1, layer->_clip_area, nullptr};
+    lv::draw::Target t{layer->draw_buf, layer->buf_area.x1, layer->buf_area.y1, layer->_clip_area,
+                       nullptr};
     for(const RectTask& task : *tasks) {
         t.clip = task.clip;
         const lv_draw_rect_dsc_t& d = task.dsc;
         auto opa = [&](lv_opa_t o) { return static_cast<lv_opa_t>(o * d.base_opa / 255); };
-        lv::draw::fill_rect(t, task.area, d.radius, d.bg_color, opa(d.bg_opa), d.blend_mode, d.bg_grad_dir,
-                            d.bg_grad_color);
-        lv::draw::border(t, task.area, d.radius, d.border_width, d.border_color, opa(d.border_opa), d.blend_mode);
+        lv::draw::fill_rect(t, task.area, d.radius, d.bg_color, opa(d.bg_opa), d.blend_mode,
+                            d.bg_grad_dir, d.bg_grad_color);
+        lv::draw::border(t, task.area, d.radius, d.border_width, d.border_color, opa(d.border_opa),
+                         d.blend_mode);
     }
     bool any = !tasks->empty();
     delete tasks;

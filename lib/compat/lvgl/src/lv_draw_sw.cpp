@@ -13,10 +13,15 @@ inline uint8_t div255(uint32_t v) {
 
 inline uint8_t blend_channel(uint8_t src, uint8_t dst, lv_opa_t opa, lv_blend_mode_t mode) {
     switch(mode) {
-    case LV_BLEND_MODE_ADDITIVE: return static_cast<uint8_t>(std::min<uint32_t>(255, dst + div255(src * opa)));
-    case LV_BLEND_MODE_SUBTRACTIVE: return static_cast<uint8_t>(std::max<int32_t>(0, dst - div255(src * opa)));
-    case LV_BLEND_MODE_MULTIPLY: src = div255(src * dst); break;
-    default: break;
+    case LV_BLEND_MODE_ADDITIVE:
+        return static_cast<uint8_t>(std::min<uint32_t>(255, dst + div255(src * opa)));
+    case LV_BLEND_MODE_SUBTRACTIVE:
+        return static_cast<uint8_t>(std::max<int32_t>(0, dst - div255(src * opa)));
+    case LV_BLEND_MODE_MULTIPLY:
+        src = div255(src * dst);
+        break;
+    default:
+        break;
     }
     if(opa == 255) return src;
     return div255(src * opa + dst * (255U - opa));
@@ -73,11 +78,20 @@ struct Argb8888 {
 template <typename F>
 void with_format(lv_color_format_t cf, F&& f) {
     switch(cf) {
-    case LV_COLOR_FORMAT_RGB888: f(Rgb888{}); break;
-    case LV_COLOR_FORMAT_L8: f(L8{}); break;
-    case LV_COLOR_FORMAT_XRGB8888: f(Xrgb8888{}); break;
-    case LV_COLOR_FORMAT_ARGB8888: f(Argb8888{}); break;
-    default: break;
+    case LV_COLOR_FORMAT_RGB888:
+        f(Rgb888{});
+        break;
+    case LV_COLOR_FORMAT_L8:
+        f(L8{});
+        break;
+    case LV_COLOR_FORMAT_XRGB8888:
+        f(Xrgb8888{});
+        break;
+    case LV_COLOR_FORMAT_ARGB8888:
+        f(Argb8888{});
+        break;
+    default:
+        break;
     }
 }
 
@@ -86,12 +100,18 @@ inline uint8_t round_coverage(const lv_area_t& a, int32_t r, int32_t x, int32_t 
     if(r <= 0) return 255;
     int32_t cx;
     int32_t cy;
-    if(x < a.x1 + r) cx = a.x1 + r;
-    else if(x > a.x2 - r) cx = a.x2 - r + 1;
-    else return 255;
-    if(y < a.y1 + r) cy = a.y1 + r;
-    else if(y > a.y2 - r) cy = a.y2 - r + 1;
-    else return 255;
+    if(x < a.x1 + r)
+        cx = a.x1 + r;
+    else if(x > a.x2 - r)
+        cx = a.x2 - r + 1;
+    else
+        return 255;
+    if(y < a.y1 + r)
+        cy = a.y1 + r;
+    else if(y > a.y2 - r)
+        cy = a.y2 - r + 1;
+    else
+        return 255;
     float dx = static_cast<float>(x) + 0.5f - static_cast<float>(cx);
     float dy = static_cast<float>(y) + 0.5f - static_cast<float>(cy);
     float cov = static_cast<float>(r) - std::sqrt(dx * dx + dy * dy) + 0.5f;
@@ -113,7 +133,8 @@ inline uint8_t* px_ptr(const Target& t, int32_t x, int32_t y, int size) {
 inline lv_opa_t mask_opa(const Target& t, int32_t x, int32_t y, lv_opa_t opa) {
     if(t.mask == nullptr) return opa;
     uint8_t m = round_coverage(t.mask->area, t.mask->radius, x, y);
-    if(x < t.mask->area.x1 || x > t.mask->area.x2 || y < t.mask->area.y1 || y > t.mask->area.y2) m = 0;
+    if(x < t.mask->area.x1 || x > t.mask->area.x2 || y < t.mask->area.y1 || y > t.mask->area.y2)
+        m = 0;
     return m == 255 ? opa : div255(opa * m);
 }
 
@@ -131,8 +152,14 @@ lv_color_t grad_at(lv_color_t from, lv_color_t to, int32_t pos, int32_t len) {
 
 }  // namespace
 
-void fill_rect(const Target& t, const lv_area_t& area, int32_t radius, lv_color_t color, lv_opa_t opa,
-               lv_blend_mode_t mode, lv_grad_dir_t grad_dir, lv_color_t grad_color) {
+void fill_rect(const Target& t,
+               const lv_area_t& area,
+               int32_t radius,
+               lv_color_t color,
+               lv_opa_t opa,
+               lv_blend_mode_t mode,
+               lv_grad_dir_t grad_dir,
+               lv_color_t grad_color) {
     lv_area_t c;
     if(opa < LV_OPA_MIN || !clipped(t, area, &c)) return;
     int32_t r = clamp_radius(area, radius);
@@ -147,8 +174,10 @@ void fill_rect(const Target& t, const lv_area_t& area, int32_t radius, lv_color_
             }
             for(int32_t x = c.x1; x <= c.x2; x++, p += F::kSize) {
                 lv_color_t col = color;
-                if(grad_dir == LV_GRAD_DIR_HOR) col = grad_at(color, grad_color, x - area.x1, lv_area_get_width(&area));
-                else if(grad_dir == LV_GRAD_DIR_VER) col = grad_at(color, grad_color, y - area.y1, lv_area_get_height(&area));
+                if(grad_dir == LV_GRAD_DIR_HOR)
+                    col = grad_at(color, grad_color, x - area.x1, lv_area_get_width(&area));
+                else if(grad_dir == LV_GRAD_DIR_VER)
+                    col = grad_at(color, grad_color, y - area.y1, lv_area_get_height(&area));
                 lv_opa_t o = opa;
                 if(!plain) {
                     uint8_t cov = round_coverage(area, r, x, y);
@@ -163,7 +192,12 @@ void fill_rect(const Target& t, const lv_area_t& area, int32_t radius, lv_color_
     });
 }
 
-void border(const Target& t, const lv_area_t& area, int32_t radius, int32_t width, lv_color_t color, lv_opa_t opa,
+void border(const Target& t,
+            const lv_area_t& area,
+            int32_t radius,
+            int32_t width,
+            lv_color_t color,
+            lv_opa_t opa,
             lv_blend_mode_t mode) {
     if(width <= 0) return;
     int32_t r = clamp_radius(area, radius);
@@ -188,8 +222,15 @@ void border(const Target& t, const lv_area_t& area, int32_t radius, int32_t widt
     });
 }
 
-void glyph(const Target& t, int32_t x, int32_t y, int32_t w, int32_t h, const uint8_t* bitmap, lv_color_t color,
-           lv_opa_t opa, lv_blend_mode_t mode) {
+void glyph(const Target& t,
+           int32_t x,
+           int32_t y,
+           int32_t w,
+           int32_t h,
+           const uint8_t* bitmap,
+           lv_color_t color,
+           lv_opa_t opa,
+           lv_blend_mode_t mode) {
     lv_area_t area{x, y, x + w - 1, y + h - 1};
     lv_area_t c;
     if(bitmap == nullptr || opa < LV_OPA_MIN || w <= 0 || h <= 0 || !clipped(t, area, &c)) return;
@@ -236,8 +277,10 @@ lv_color32_t read_px(const ImageView& img, int32_t x, int32_t y) {
         auto b = static_cast<uint8_t>((v & 0x1F) * 255 / 31);
         return {b, g, r, 255};
     }
-    case LV_COLOR_FORMAT_L8: return {row[x], row[x], row[x], 255};
-    case LV_COLOR_FORMAT_A8: return {0, 0, 0, row[x]};
+    case LV_COLOR_FORMAT_L8:
+        return {row[x], row[x], row[x], 255};
+    case LV_COLOR_FORMAT_A8:
+        return {0, 0, 0, row[x]};
     case LV_COLOR_FORMAT_I1:
     case LV_COLOR_FORMAT_I2:
     case LV_COLOR_FORMAT_I4:
@@ -249,7 +292,8 @@ lv_color32_t read_px(const ImageView& img, int32_t x, int32_t y) {
         uint8_t idx = static_cast<uint8_t>((byte >> shift) & ((1 << bpp) - 1));
         return img.palette[idx];
     }
-    default: return {0, 0, 0, 0};
+    default:
+        return {0, 0, 0, 0};
     }
 }
 
@@ -275,10 +319,12 @@ void image(const Target& t, const ImageView& img, lv_point_t pos, const ImageSty
     if(s.opa < LV_OPA_MIN || img.w <= 0 || img.h <= 0 || s.scale_x == 0 || s.scale_y == 0) return;
     // The scaled picture around the pivot.
     auto scaled = [](int32_t v, int32_t pivot, uint32_t scale) {
-        return pivot + static_cast<int32_t>(std::floor((v - pivot) * static_cast<double>(scale) / 256.0));
+        return pivot +
+               static_cast<int32_t>(std::floor((v - pivot) * static_cast<double>(scale) / 256.0));
     };
     lv_area_t area{pos.x + scaled(0, s.pivot.x, s.scale_x), pos.y + scaled(0, s.pivot.y, s.scale_y),
-                   pos.x + scaled(img.w, s.pivot.x, s.scale_x) - 1, pos.y + scaled(img.h, s.pivot.y, s.scale_y) - 1};
+                   pos.x + scaled(img.w, s.pivot.x, s.scale_x) - 1,
+                   pos.y + scaled(img.h, s.pivot.y, s.scale_y) - 1};
     lv_area_t c;
     if(!clipped(t, area, &c)) return;
     bool identity = s.scale_x == 256 && s.scale_y == 256;
@@ -287,18 +333,23 @@ void image(const Target& t, const ImageView& img, lv_point_t pos, const ImageSty
         using F = decltype(fmt);
         for(int32_t y = c.y1; y <= c.y2; y++) {
             int32_t sy = identity ? y - pos.y
-                                  : s.pivot.y + static_cast<int32_t>(std::floor((y - pos.y - s.pivot.y) * 256.0 / s.scale_y));
+                                  : s.pivot.y + static_cast<int32_t>(std::floor(
+                                                    (y - pos.y - s.pivot.y) * 256.0 / s.scale_y));
             if(sy < 0 || sy >= img.h) continue;
             uint8_t* p = px_ptr(t, c.x1, y, F::kSize);
             for(int32_t x = c.x1; x <= c.x2; x++, p += F::kSize) {
-                int32_t sx = identity ? x - pos.x
-                                      : s.pivot.x + static_cast<int32_t>(std::floor((x - pos.x - s.pivot.x) * 256.0 / s.scale_x));
+                int32_t sx = identity
+                                 ? x - pos.x
+                                 : s.pivot.x + static_cast<int32_t>(std::floor(
+                                                   (x - pos.x - s.pivot.x) * 256.0 / s.scale_x));
                 if(sx < 0 || sx >= img.w) continue;
                 lv_color32_t px = read_px(img, sx, sy);
                 if(px.alpha < LV_OPA_MIN) continue;
                 lv_color_t col{px.blue, px.green, px.red};
-                if(alpha_only) col = s.recolor;
-                else if(s.recolor_opa > LV_OPA_MIN) col = lv_color_mix(s.recolor, col, s.recolor_opa);
+                if(alpha_only)
+                    col = s.recolor;
+                else if(s.recolor_opa > LV_OPA_MIN)
+                    col = lv_color_mix(s.recolor, col, s.recolor_opa);
                 lv_opa_t o = px.alpha == 255 ? s.opa : div255(s.opa * px.alpha);
                 o = mask_opa(t, x, y, o);
                 if(o) F::put(p, col, o, s.blend_mode);

@@ -42,12 +42,30 @@ struct ImageStyle {
     lv_blend_mode_t blend_mode;
 };
 
-void fill_rect(const Target& t, const lv_area_t& area, int32_t radius, lv_color_t color, lv_opa_t opa,
-               lv_blend_mode_t mode, lv_grad_dir_t grad_dir = LV_GRAD_DIR_NONE, lv_color_t grad_color = {});
-void border(const Target& t, const lv_area_t& area, int32_t radius, int32_t width, lv_color_t color,
-            lv_opa_t opa, lv_blend_mode_t mode);
-void glyph(const Target& t, int32_t x, int32_t y, int32_t w, int32_t h, const uint8_t* bitmap, lv_color_t color,
-           lv_opa_t opa, lv_blend_mode_t mode);
+void fill_rect(const Target& t,
+               const lv_area_t& area,
+               int32_t radius,
+               lv_color_t color,
+               lv_opa_t opa,
+               lv_blend_mode_t mode,
+               lv_grad_dir_t grad_dir = LV_GRAD_DIR_NONE,
+               lv_color_t grad_color = {});
+void border(const Target& t,
+            const lv_area_t& area,
+            int32_t radius,
+            int32_t width,
+            lv_color_t color,
+            lv_opa_t opa,
+            lv_blend_mode_t mode);
+void glyph(const Target& t,
+           int32_t x,
+           int32_t y,
+           int32_t w,
+           int32_t h,
+           const uint8_t* bitmap,
+           lv_color_t color,
+           lv_opa_t opa,
+           lv_blend_mode_t mode);
 // Draws the image with its top-left corner at `pos`, scaled about the pivot.
 void image(const Target& t, const ImageView& img, lv_point_t pos, const ImageStyle& style);
 lv_color32_t read_px(const ImageView& img, int32_t x, int32_t y);

@@ -21,7 +21,8 @@ int32_t num(const lv_obj_t* o, lv_style_prop_t p) {
 }
 
 bool is_item(const lv_obj_t* child) {
-    return !(child->flags & (LV_OBJ_FLAG_HIDDEN | LV_OBJ_FLAG_IGNORE_LAYOUT | LV_OBJ_FLAG_FLOATING));
+    return !(child->flags &
+             (LV_OBJ_FLAG_HIDDEN | LV_OBJ_FLAG_IGNORE_LAYOUT | LV_OBJ_FLAG_FLOATING));
 }
 
 struct Item {
@@ -48,16 +49,25 @@ struct Track {
 //   start: no offset; end: all free space before; centre: half before
 //   evenly: equal gaps before, between and after; around: half gaps at ends;
 //   between: gaps only between
-void place_content(lv_flex_align_t place, int32_t max_size, int32_t content_size, int32_t item_cnt,
-                   int32_t* start_pos, int32_t* gap) {
-    if(item_cnt <= 1 && (place == LV_FLEX_ALIGN_SPACE_AROUND || place == LV_FLEX_ALIGN_SPACE_BETWEEN ||
-                         place == LV_FLEX_ALIGN_SPACE_EVENLY)) {
+void place_content(lv_flex_align_t place,
+                   int32_t max_size,
+                   int32_t content_size,
+                   int32_t item_cnt,
+                   int32_t* start_pos,
+                   int32_t* gap) {
+    if(item_cnt <= 1 &&
+       (place == LV_FLEX_ALIGN_SPACE_AROUND || place == LV_FLEX_ALIGN_SPACE_BETWEEN ||
+        place == LV_FLEX_ALIGN_SPACE_EVENLY)) {
         place = LV_FLEX_ALIGN_CENTER;
     }
     int32_t free = max_size - content_size;
     switch(place) {
-    case LV_FLEX_ALIGN_CENTER: *start_pos += free / 2; break;
-    case LV_FLEX_ALIGN_END: *start_pos += free; break;
+    case LV_FLEX_ALIGN_CENTER:
+        *start_pos += free / 2;
+        break;
+    case LV_FLEX_ALIGN_END:
+        *start_pos += free;
+        break;
     case LV_FLEX_ALIGN_SPACE_EVENLY:
         *gap += free / (item_cnt + 1);
         *start_pos += free / (item_cnt + 1);
@@ -66,8 +76,11 @@ void place_content(lv_flex_align_t place, int32_t max_size, int32_t content_size
         *gap += free / item_cnt;
         *start_pos += free / item_cnt / 2;
         break;
-    case LV_FLEX_ALIGN_SPACE_BETWEEN: *gap += free / (item_cnt - 1); break;
-    default: break;
+    case LV_FLEX_ALIGN_SPACE_BETWEEN:
+        *gap += free / (item_cnt - 1);
+        break;
+    default:
+        break;
     }
 }
 
@@ -140,7 +153,8 @@ void lv::apply_flex(lv_obj_t* cont, bool* changed) {
             int32_t with_gap = t.end > t.first ? item_gap : 0;
             if(f.wrap && t.end > t.first && t.main_total + with_gap + size > max_main) break;
             t.main_total += with_gap + size;
-            t.cross_size = std::max(t.cross_size, it.cross_size + it.margin_cross_start + it.margin_cross_end);
+            t.cross_size =
+                std::max(t.cross_size, it.cross_size + it.margin_cross_start + it.margin_cross_end);
             t.grow_sum += it.grow;
             t.end++;
         }
@@ -153,9 +167,11 @@ void lv::apply_flex(lv_obj_t* cont, bool* changed) {
     int32_t cross_gap = track_gap;
     if(f.wrap) {
         int32_t total = 0;
-        for(const Track& t : tracks) total += t.cross_size;
+        for(const Track& t : tracks)
+            total += t.cross_size;
         total += track_gap * static_cast<int32_t>(tracks.size() - 1);
-        place_content(f.track_place, max_cross, total, static_cast<int32_t>(tracks.size()), &cross_pos, &cross_gap);
+        place_content(f.track_place, max_cross, total, static_cast<int32_t>(tracks.size()),
+                      &cross_pos, &cross_gap);
     }
 
     int32_t origin_x = cont->coords.x1 + lv::pad_left(cont) - cont->spec_attr->scroll.x;
@@ -178,14 +194,17 @@ void lv::apply_flex(lv_obj_t* cont, bool* changed) {
                 it.main_size = size;
             }
         } else {
-            place_content(f.main_place, max_main, t.main_total, static_cast<int32_t>(t.end - t.first), &main_pos, &gap);
+            place_content(f.main_place, max_main, t.main_total,
+                          static_cast<int32_t>(t.end - t.first), &main_pos, &gap);
         }
         for(size_t i = t.first; i < t.end; i++) {
             Item& it = items[i];
             int32_t item_cross = it.cross_size + it.margin_cross_start + it.margin_cross_end;
             int32_t cross_ofs = 0;
-            if(f.cross_place == LV_FLEX_ALIGN_CENTER) cross_ofs = (t.cross_size - item_cross) / 2;
-            else if(f.cross_place == LV_FLEX_ALIGN_END) cross_ofs = t.cross_size - item_cross;
+            if(f.cross_place == LV_FLEX_ALIGN_CENTER)
+                cross_ofs = (t.cross_size - item_cross) / 2;
+            else if(f.cross_place == LV_FLEX_ALIGN_END)
+                cross_ofs = t.cross_size - item_cross;
             int32_t m = main_pos + it.margin_main_start;
             int32_t c = cross_pos + cross_ofs + it.margin_cross_start;
             int32_t x = origin_x + (f.row ? m : c) + num(it.obj, LV_STYLE_TRANSLATE_X);

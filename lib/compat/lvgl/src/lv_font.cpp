@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
-bool lv_font_get_glyph_dsc(const lv_font_t* font, lv_font_glyph_dsc_t* dsc, uint32_t letter, uint32_t letter_next) {
+bool lv_font_get_glyph_dsc(const lv_font_t* font,
+                           lv_font_glyph_dsc_t* dsc,
+                           uint32_t letter,
+                           uint32_t letter_next) {
     for(const lv_font_t* f = font; f != nullptr; f = f->fallback) {
         if(f->get_glyph_dsc(f, dsc, letter, letter_next)) {
             dsc->resolved_font = f;
@@ -35,13 +38,16 @@ int32_t lv_font_get_line_height(const lv_font_t* font) {
     return font ? font->line_height : 0;
 }
 
-bool lv_font_table_get_glyph_dsc(const lv_font_t* font, lv_font_glyph_dsc_t* dsc, uint32_t letter,
+bool lv_font_table_get_glyph_dsc(const lv_font_t* font,
+                                 lv_font_glyph_dsc_t* dsc,
+                                 uint32_t letter,
                                  uint32_t letter_next) {
     (void)letter_next;
     const auto* table = static_cast<const lv_font_table_dsc_t*>(font->dsc);
     const lv_font_table_glyph_t* end = table->glyphs + table->glyph_count;
-    const lv_font_table_glyph_t* it = std::lower_bound(
-        table->glyphs, end, letter, [](const lv_font_table_glyph_t& g, uint32_t u) { return g.unicode < u; });
+    const lv_font_table_glyph_t* it =
+        std::lower_bound(table->glyphs, end, letter,
+                         [](const lv_font_table_glyph_t& g, uint32_t u) { return g.unicode < u; });
     if(it == end || it->unicode != letter) return false;
     *dsc = {};
     dsc->resolved_font = font;

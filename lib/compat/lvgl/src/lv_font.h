@@ -22,7 +22,10 @@ typedef struct {
 } lv_font_glyph_dsc_t;
 
 struct lv_font_t {
-    bool (*get_glyph_dsc)(const lv_font_t* font, lv_font_glyph_dsc_t* dsc, uint32_t letter, uint32_t letter_next);
+    bool (*get_glyph_dsc)(const lv_font_t* font,
+                          lv_font_glyph_dsc_t* dsc,
+                          uint32_t letter,
+                          uint32_t letter_next);
     // Rows of box_w bits, each row starting on a new byte; MSB first.
     const uint8_t* (*get_glyph_bitmap)(const lv_font_glyph_dsc_t* dsc);
     int32_t line_height;
@@ -36,7 +39,10 @@ struct lv_font_t {
 
 #define LV_FONT_DECLARE(font_name) extern const lv_font_t font_name;
 
-bool lv_font_get_glyph_dsc(const lv_font_t* font, lv_font_glyph_dsc_t* dsc, uint32_t letter, uint32_t letter_next);
+bool lv_font_get_glyph_dsc(const lv_font_t* font,
+                           lv_font_glyph_dsc_t* dsc,
+                           uint32_t letter,
+                           uint32_t letter_next);
 const uint8_t* lv_font_get_glyph_bitmap(const lv_font_glyph_dsc_t* dsc);
 uint16_t lv_font_get_glyph_width(const lv_font_t* font, uint32_t letter, uint32_t letter_next);
 int32_t lv_font_get_line_height(const lv_font_t* font);
@@ -58,7 +64,9 @@ typedef struct {
     const uint8_t* bitmaps;
 } lv_font_table_dsc_t;
 
-bool lv_font_table_get_glyph_dsc(const lv_font_t* font, lv_font_glyph_dsc_t* dsc, uint32_t letter,
+bool lv_font_table_get_glyph_dsc(const lv_font_t* font,
+                                 lv_font_glyph_dsc_t* dsc,
+                                 uint32_t letter,
                                  uint32_t letter_next);
 const uint8_t* lv_font_table_get_glyph_bitmap(const lv_font_glyph_dsc_t* dsc);
 

@@ -58,7 +58,8 @@ lv_fs_res_t lv_fs_open(lv_fs_file_t* file_p, const char* path, lv_fs_mode_t mode
 
 lv_fs_res_t lv_fs_close(lv_fs_file_t* file_p) {
     if(file_p->drv == nullptr) return LV_FS_RES_INV_PARAM;
-    lv_fs_res_t res = file_p->drv->close_cb ? file_p->drv->close_cb(file_p->drv, file_p->file_d) : LV_FS_RES_NOT_IMP;
+    lv_fs_res_t res = file_p->drv->close_cb ? file_p->drv->close_cb(file_p->drv, file_p->file_d)
+                                            : LV_FS_RES_NOT_IMP;
     *file_p = {};
     return res;
 }
@@ -116,8 +117,9 @@ lv_fs_res_t lv_fs_dir_read(lv_fs_dir_t* rddir_p, char* fn, uint32_t fn_len) {
 
 lv_fs_res_t lv_fs_dir_close(lv_fs_dir_t* rddir_p) {
     if(rddir_p->drv == nullptr) return LV_FS_RES_INV_PARAM;
-    lv_fs_res_t res = rddir_p->drv->dir_close_cb ? rddir_p->drv->dir_close_cb(rddir_p->drv, rddir_p->dir_d)
-                                                 : LV_FS_RES_NOT_IMP;
+    lv_fs_res_t res = rddir_p->drv->dir_close_cb
+                          ? rddir_p->drv->dir_close_cb(rddir_p->drv, rddir_p->dir_d)
+                          : LV_FS_RES_NOT_IMP;
     *rddir_p = {};
     return res;
 }

@@ -47,7 +47,8 @@ struct lv_fs_drv_t {
     void* (*open_cb)(lv_fs_drv_t* drv, const char* path, lv_fs_mode_t mode);
     lv_fs_res_t (*close_cb)(lv_fs_drv_t* drv, void* file_p);
     lv_fs_res_t (*read_cb)(lv_fs_drv_t* drv, void* file_p, void* buf, uint32_t btr, uint32_t* br);
-    lv_fs_res_t (*write_cb)(lv_fs_drv_t* drv, void* file_p, const void* buf, uint32_t btw, uint32_t* bw);
+    lv_fs_res_t (*write_cb)(
+        lv_fs_drv_t* drv, void* file_p, const void* buf, uint32_t btw, uint32_t* bw);
     lv_fs_res_t (*seek_cb)(lv_fs_drv_t* drv, void* file_p, uint32_t pos, lv_fs_whence_t whence);
     lv_fs_res_t (*tell_cb)(lv_fs_drv_t* drv, void* file_p, uint32_t* pos_p);
     void* (*dir_open_cb)(lv_fs_drv_t* drv, const char* path);

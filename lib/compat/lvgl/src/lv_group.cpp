@@ -29,7 +29,8 @@ void focus_step(lv_group_t* group, int step) {
     auto n = static_cast<int>(objs.size());
     int start = -1;
     if(group->focused) {
-        start = static_cast<int>(std::find(objs.begin(), objs.end(), group->focused) - objs.begin());
+        start =
+            static_cast<int>(std::find(objs.begin(), objs.end(), group->focused) - objs.begin());
     } else if(step < 0) {
         start = n;
     }
@@ -55,7 +56,8 @@ lv_group_t* lv_group_create(void) {
 
 void lv_group_delete(lv_group_t* group) {
     if(group == nullptr) return;
-    for(lv_obj_t* o : group->objs) o->spec_attr->group = nullptr;
+    for(lv_obj_t* o : group->objs)
+        o->spec_attr->group = nullptr;
     delete group;
 }
 
@@ -84,7 +86,8 @@ void lv_group_remove_obj(lv_obj_t* obj) {
 }
 
 void lv_group_remove_all_objs(lv_group_t* group) {
-    for(lv_obj_t* o : group->objs) o->spec_attr->group = nullptr;
+    for(lv_obj_t* o : group->objs)
+        o->spec_attr->group = nullptr;
     group->objs.clear();
     group->focused = nullptr;
 }

@@ -56,7 +56,9 @@ bool parse_bin_header(const uint8_t* b, lv_image_header_t* h) {
 
 bool png_size(const uint8_t* b, lv_image_header_t* h) {
     // IHDR follows the signature: length, "IHDR", then big-endian width and height.
-    auto be32 = [](const uint8_t* p) { return (uint32_t{p[0]} << 24) | (p[1] << 16) | (p[2] << 8) | p[3]; };
+    auto be32 = [](const uint8_t* p) {
+        return (uint32_t{p[0]} << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+    };
     if(std::memcmp(b + 12, "IHDR", 4) != 0) return false;
     uint32_t w = be32(b + 16);
     uint32_t hh = be32(b + 20);
@@ -77,10 +79,13 @@ bool decode_png(const std::vector<uint8_t>& file, DecodedImage* out) {
     size_t size = 0;
     spng_ihdr ihdr{};
     if(spng_set_png_buffer(ctx, file.data(), file.size()) == 0 && spng_get_ihdr(ctx, &ihdr) == 0 &&
-       ihdr.width <= 0xFFFF && ihdr.height <= 0xFFFF && spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &size) == 0) {
+       ihdr.width <= 0xFFFF && ihdr.height <= 0xFFFF &&
+       spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &size) == 0) {
         out->pixels.resize(size);
-        if(spng_decode_image(ctx, out->pixels.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS) == 0) {
-            for(size_t i = 0; i + 3 < size; i += 4) std::swap(out->pixels[i], out->pixels[i + 2]);
+        if(spng_decode_image(ctx, out->pixels.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS) ==
+           0) {
+            for(size_t i = 0; i + 3 < size; i += 4)
+                std::swap(out->pixels[i], out->pixels[i + 2]);
             out->header = {};
             out->header.magic = LV_IMAGE_HEADER_MAGIC;
             out->header.cf = LV_COLOR_FORMAT_ARGB8888;
@@ -99,7 +104,8 @@ bool decode_bin(const std::vector<uint8_t>& file, DecodedImage* out) {
     if(file.size() < 12 || !parse_bin_header(file.data(), &h)) return false;
     auto cf = static_cast<lv_color_format_t>(h.cf);
     size_t palette = 0;
-    if(cf >= LV_COLOR_FORMAT_I1 && cf <= LV_COLOR_FORMAT_I8) palette = (1U << lv_color_format_get_bpp(cf)) * 4U;
+    if(cf >= LV_COLOR_FORMAT_I1 && cf <= LV_COLOR_FORMAT_I8)
+        palette = (1U << lv_color_format_get_bpp(cf)) * 4U;
     size_t need = 12 + palette + static_cast<size_t>(h.stride) * h.h;
     if(file.size() < need) return false;
     // Kept in the file's own format: the renderer reads every format we accept.
@@ -115,7 +121,8 @@ bool image_file_info(const char* path, lv_image_header_t* header) {
     uint8_t head[24];
     if(!f.ok() || !f.read(head, 12)) return false;
     if(head[0] == LV_IMAGE_HEADER_MAGIC) return parse_bin_header(head, header);
-    if(std::memcmp(head, kPngSignature, 8) == 0 && f.read(head + 12, 12)) return png_size(head, header);
+    if(std::memcmp(head, kPngSignature, 8) == 0 && f.read(head + 12, 12))
+        return png_size(head, header);
     return false;
 }
 
@@ -124,7 +131,8 @@ bool image_file_decode(const char* path, DecodedImage* out) {
     std::vector<uint8_t> file;
     if(!f.ok() || !f.read_all(&file) || file.size() < 12) return false;
     if(file[0] == LV_IMAGE_HEADER_MAGIC) return decode_bin(file, out);
-    if(file.size() > 24 && std::memcmp(file.data(), kPngSignature, 8) == 0) return decode_png(file, out);
+    if(file.size() > 24 && std::memcmp(file.data(), kPngSignature, 8) == 0)
+        return decode_png(file, out);
     return false;
 }
 

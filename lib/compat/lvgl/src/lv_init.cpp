@@ -15,9 +15,11 @@ void lv_init(void) {
 void lv_deinit(void) {
     auto& g = lv::g();
     if(!g.initialized) return;
-    while(!g.displays.empty()) lv_display_delete(g.displays.back());
+    while(!g.displays.empty())
+        lv_display_delete(g.displays.back());
     g.anims.clear();
-    for(lv_timer_t* t : g.timers) delete t;
+    for(lv_timer_t* t : g.timers)
+        delete t;
     g.timers.clear();
     g.anim_timer = nullptr;
     g.fs_drivers.clear();

@@ -58,8 +58,8 @@ struct lv_obj_spec_attr_t {
     uint8_t scrollbar_mode = 3;    // LV_SCROLLBAR_MODE_AUTO
     uint8_t scroll_snap_x = 0;
     uint8_t scroll_snap_y = 0;
-    uint8_t scroll_dir = 0x0F;     // LV_DIR_ALL
-    bool layout_dirty = false;     // on roots: the tree needs a layout pass
+    uint8_t scroll_dir = 0x0F;  // LV_DIR_ALL
+    bool layout_dirty = false;  // on roots: the tree needs a layout pass
 };
 
 struct lv_timer_t {

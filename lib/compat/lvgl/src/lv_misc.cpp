@@ -62,8 +62,8 @@ void lv_log_register_print_cb(lv_log_print_g_cb_t print_cb) {
     lv::g().log_cb = print_cb;
 }
 
-void lv_log_add(lv_log_level_t level, const char* file, int line, const char* func, const char* format,
-                ...) {
+void lv_log_add(
+    lv_log_level_t level, const char* file, int line, const char* func, const char* format, ...) {
     (void)file;
     (void)line;
     lv_log_print_g_cb_t cb = lv::g().log_cb;

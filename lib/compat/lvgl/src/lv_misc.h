@@ -35,7 +35,8 @@ typedef int8_t lv_log_level_t;
 typedef void (*lv_log_print_g_cb_t)(lv_log_level_t level, const char* buf);
 // The callback gets whole lines ending in "\n".
 void lv_log_register_print_cb(lv_log_print_g_cb_t print_cb);
-void lv_log_add(lv_log_level_t level, const char* file, int line, const char* func, const char* format, ...)
+void lv_log_add(
+    lv_log_level_t level, const char* file, int line, const char* func, const char* format, ...)
     __attribute__((format(printf, 5, 6)));
 #define LV_LOG_TRACE(...) lv_log_add(LV_LOG_LEVEL_TRACE, __FILE__, __LINE__, __func__, __VA_ARGS__)
 #define LV_LOG_INFO(...) lv_log_add(LV_LOG_LEVEL_INFO, __FILE__, __LINE__, __func__, __VA_ARGS__)

@@ -6,15 +6,18 @@ namespace {
 
 void obj_constructor(const lv_obj_class_t*, lv_obj_t* obj) {
     obj->flags |= LV_OBJ_FLAG_CLICKABLE | LV_OBJ_FLAG_SNAPPABLE | LV_OBJ_FLAG_CLICK_FOCUSABLE |
-                  LV_OBJ_FLAG_SCROLLABLE | LV_OBJ_FLAG_SCROLL_ELASTIC | LV_OBJ_FLAG_SCROLL_MOMENTUM |
-                  LV_OBJ_FLAG_SCROLL_WITH_ARROW;
-    if(obj->parent) obj->flags |= LV_OBJ_FLAG_PRESS_LOCK | LV_OBJ_FLAG_SCROLL_CHAIN | LV_OBJ_FLAG_GESTURE_BUBBLE;
+                  LV_OBJ_FLAG_SCROLLABLE | LV_OBJ_FLAG_SCROLL_ELASTIC |
+                  LV_OBJ_FLAG_SCROLL_MOMENTUM | LV_OBJ_FLAG_SCROLL_WITH_ARROW;
+    if(obj->parent)
+        obj->flags |=
+            LV_OBJ_FLAG_PRESS_LOCK | LV_OBJ_FLAG_SCROLL_CHAIN | LV_OBJ_FLAG_GESTURE_BUBBLE;
 }
 
 void obj_event(const lv_obj_class_t*, lv_event_t* e) {
     lv_obj_t* obj = lv_event_get_current_target_obj(e);
     if(e->code == LV_EVENT_FOCUSED) {
-        if(lv_obj_has_flag(obj, LV_OBJ_FLAG_SCROLL_ON_FOCUS)) lv_obj_scroll_to_view_recursive(obj, LV_ANIM_ON);
+        if(lv_obj_has_flag(obj, LV_OBJ_FLAG_SCROLL_ON_FOCUS))
+            lv_obj_scroll_to_view_recursive(obj, LV_ANIM_ON);
     } else if(e->code == LV_EVENT_CHILD_CHANGED) {
         lv::mark_layout_dirty(obj);
     }
@@ -50,7 +53,8 @@ void remove_from_parent(lv_obj_t* obj) {
 void delete_core(lv_obj_t* obj) {
     obj->is_deleting = 1;
     lv_obj_send_event(obj, LV_EVENT_DELETE, nullptr);
-    while(!lv::children(obj).empty()) delete_core(lv::children(obj).back());
+    while(!lv::children(obj).empty())
+        delete_core(lv::children(obj).back());
     lv_group_remove_obj(obj);
     lv::anims_delete_of(obj);
     for(lv_event_t* e = lv::g().event_head; e; e = e->prev) {
@@ -65,8 +69,17 @@ void delete_core(lv_obj_t* obj) {
 }  // namespace
 
 const lv_obj_class_t lv_obj_class = {
-    nullptr, obj_constructor, nullptr, obj_event, "obj", LV_DPI_DEF, LV_DPI_DEF,
-    LV_OBJ_CLASS_EDITABLE_FALSE, LV_OBJ_CLASS_GROUP_DEF_FALSE, sizeof(lv_obj_t), 0,
+    nullptr,
+    obj_constructor,
+    nullptr,
+    obj_event,
+    "obj",
+    LV_DPI_DEF,
+    LV_DPI_DEF,
+    LV_OBJ_CLASS_EDITABLE_FALSE,
+    LV_OBJ_CLASS_GROUP_DEF_FALSE,
+    sizeof(lv_obj_t),
+    0,
 };
 
 lv_obj_t* lv_obj_class_create_obj(const lv_obj_class_t* class_p, lv_obj_t* parent) {
@@ -120,7 +133,8 @@ void lv_obj_delete(lv_obj_t* obj) {
 
 void lv_obj_clean(lv_obj_t* obj) {
     lv_obj_invalidate(obj);
-    while(!lv::children(obj).empty()) lv_obj_delete(lv::children(obj).back());
+    while(!lv::children(obj).empty())
+        lv_obj_delete(lv::children(obj).back());
 }
 
 bool lv_obj_is_valid(const lv_obj_t* obj) {
@@ -285,7 +299,8 @@ lv_group_t* lv_obj_get_group(const lv_obj_t* obj) {
 }
 
 lv_obj_t* lv::root_of(const lv_obj_t* obj) {
-    while(obj->parent) obj = obj->parent;
+    while(obj->parent)
+        obj = obj->parent;
     return const_cast<lv_obj_t*>(obj);
 }
 
@@ -298,12 +313,17 @@ bool lv::is_effectively_hidden(const lv_obj_t* obj) {
 
 // Events
 
-lv_event_dsc_t* lv_obj_add_event_cb(lv_obj_t* obj, lv_event_cb_t event_cb, lv_event_code_t filter, void* user_data) {
-    obj->spec_attr->events.push_back(std::make_unique<lv_event_dsc_t>(lv_event_dsc_t{event_cb, filter, user_data}));
+lv_event_dsc_t* lv_obj_add_event_cb(lv_obj_t* obj,
+                                    lv_event_cb_t event_cb,
+                                    lv_event_code_t filter,
+                                    void* user_data) {
+    obj->spec_attr->events.push_back(
+        std::make_unique<lv_event_dsc_t>(lv_event_dsc_t{event_cb, filter, user_data}));
     return obj->spec_attr->events.back().get();
 }
 
-static uint32_t remove_events(lv::EventList& list, lv_event_cb_t cb, bool match_data, void* user_data, bool first) {
+static uint32_t remove_events(
+    lv::EventList& list, lv_event_cb_t cb, bool match_data, void* user_data, bool first) {
     uint32_t removed = 0;
     for(auto it = list.begin(); it != list.end();) {
         if((*it)->cb == cb && (!match_data || (*it)->user_data == user_data)) {
@@ -315,7 +335,8 @@ static uint32_t remove_events(lv::EventList& list, lv_event_cb_t cb, bool match_
         ++it;
     }
     if(lv::g().event_head == nullptr) {
-        list.erase(std::remove_if(list.begin(), list.end(), [](const auto& d) { return d->cb == nullptr; }),
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [](const auto& d) { return d->cb == nullptr; }),
                    list.end());
     }
     return removed;
@@ -325,7 +346,9 @@ bool lv_obj_remove_event_cb(lv_obj_t* obj, lv_event_cb_t event_cb) {
     return remove_events(obj->spec_attr->events, event_cb, false, nullptr, true) > 0;
 }
 
-uint32_t lv_obj_remove_event_cb_with_user_data(lv_obj_t* obj, lv_event_cb_t event_cb, void* user_data) {
+uint32_t lv_obj_remove_event_cb_with_user_data(lv_obj_t* obj,
+                                               lv_event_cb_t event_cb,
+                                               void* user_data) {
     return remove_events(obj->spec_attr->events, event_cb, true, user_data, false);
 }
 
@@ -370,7 +393,8 @@ lv_result_t lv_obj_send_event(lv_obj_t* obj, lv_event_code_t event_code, void* p
 lv_result_t lv_obj_event_base(const lv_obj_class_t* class_p, lv_event_t* e) {
     auto* obj = static_cast<lv_obj_t*>(e->current_target);
     const lv_obj_class_t* base = class_p ? class_p->base_class : obj->class_p;
-    while(base && base->event_cb == nullptr) base = base->base_class;
+    while(base && base->event_cb == nullptr)
+        base = base->base_class;
     if(base == nullptr) return LV_RESULT_OK;
     base->event_cb(base, e);
     return e->deleted ? LV_RESULT_INVALID : LV_RESULT_OK;

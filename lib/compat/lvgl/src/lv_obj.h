@@ -178,9 +178,14 @@ lv_group_t* lv_obj_get_group(const lv_obj_t* obj);
 // Events: class handlers first (each calls lv_obj_event_base to reach its
 // base), then the object's callbacks, then the parent's if the object has
 // LV_OBJ_FLAG_EVENT_BUBBLE.
-lv_event_dsc_t* lv_obj_add_event_cb(lv_obj_t* obj, lv_event_cb_t event_cb, lv_event_code_t filter, void* user_data);
+lv_event_dsc_t* lv_obj_add_event_cb(lv_obj_t* obj,
+                                    lv_event_cb_t event_cb,
+                                    lv_event_code_t filter,
+                                    void* user_data);
 bool lv_obj_remove_event_cb(lv_obj_t* obj, lv_event_cb_t event_cb);
-uint32_t lv_obj_remove_event_cb_with_user_data(lv_obj_t* obj, lv_event_cb_t event_cb, void* user_data);
+uint32_t lv_obj_remove_event_cb_with_user_data(lv_obj_t* obj,
+                                               lv_event_cb_t event_cb,
+                                               void* user_data);
 uint32_t lv_obj_get_event_count(lv_obj_t* obj);
 lv_result_t lv_obj_send_event(lv_obj_t* obj, lv_event_code_t event_code, void* param);
 lv_result_t lv_obj_event_base(const lv_obj_class_t* class_p, lv_event_t* e);

@@ -13,7 +13,8 @@ int32_t resolve_pct(int32_t v, int32_t base) {
 }
 
 bool is_layout_item(const lv_obj_t* child) {
-    return !(child->flags & (LV_OBJ_FLAG_HIDDEN | LV_OBJ_FLAG_IGNORE_LAYOUT | LV_OBJ_FLAG_FLOATING));
+    return !(child->flags &
+             (LV_OBJ_FLAG_HIDDEN | LV_OBJ_FLAG_IGNORE_LAYOUT | LV_OBJ_FLAG_FLOATING));
 }
 
 lv_point_t self_size(lv_obj_t* obj) {
@@ -44,19 +45,20 @@ int32_t content_size(lv_obj_t* obj, bool horizontal) {
             continue;
         }
         lv_align_t align = static_cast<lv_align_t>(num(child, LV_STYLE_ALIGN));
-        bool near_side = horizontal
-                             ? (align == LV_ALIGN_DEFAULT || align == LV_ALIGN_TOP_LEFT ||
-                                align == LV_ALIGN_LEFT_MID || align == LV_ALIGN_BOTTOM_LEFT)
-                             : (align == LV_ALIGN_DEFAULT || align == LV_ALIGN_TOP_LEFT ||
-                                align == LV_ALIGN_TOP_MID || align == LV_ALIGN_TOP_RIGHT);
-        bool far_side = horizontal ? (align == LV_ALIGN_TOP_RIGHT || align == LV_ALIGN_RIGHT_MID ||
-                                      align == LV_ALIGN_BOTTOM_RIGHT)
-                                   : (align == LV_ALIGN_BOTTOM_LEFT || align == LV_ALIGN_BOTTOM_MID ||
-                                      align == LV_ALIGN_BOTTOM_RIGHT);
+        bool near_side = horizontal ? (align == LV_ALIGN_DEFAULT || align == LV_ALIGN_TOP_LEFT ||
+                                       align == LV_ALIGN_LEFT_MID || align == LV_ALIGN_BOTTOM_LEFT)
+                                    : (align == LV_ALIGN_DEFAULT || align == LV_ALIGN_TOP_LEFT ||
+                                       align == LV_ALIGN_TOP_MID || align == LV_ALIGN_TOP_RIGHT);
+        bool far_side = horizontal
+                            ? (align == LV_ALIGN_TOP_RIGHT || align == LV_ALIGN_RIGHT_MID ||
+                               align == LV_ALIGN_BOTTOM_RIGHT)
+                            : (align == LV_ALIGN_BOTTOM_LEFT || align == LV_ALIGN_BOTTOM_MID ||
+                               align == LV_ALIGN_BOTTOM_RIGHT);
         if(near_side) {
             child_res = std::max(child_res, far - tr + margin - origin + scroll + 1);
         } else if(!far_side && num(child, horizontal ? LV_STYLE_X : LV_STYLE_Y) == 0) {
-            int32_t size = horizontal ? lv_area_get_width(&child->coords) : lv_area_get_height(&child->coords);
+            int32_t size =
+                horizontal ? lv_area_get_width(&child->coords) : lv_area_get_height(&child->coords);
             child_res = std::max(child_res, size + pad_start);
         }
     }
@@ -67,11 +69,15 @@ int32_t content_size(lv_obj_t* obj, bool horizontal) {
 
 int32_t resolve_size(lv_obj_t* obj, bool horizontal) {
     lv_obj_t* parent = obj->parent;
-    int32_t parent_content = horizontal ? lv_obj_get_content_width(parent) : lv_obj_get_content_height(parent);
+    int32_t parent_content =
+        horizontal ? lv_obj_get_content_width(parent) : lv_obj_get_content_height(parent);
     int32_t v = num(obj, horizontal ? LV_STYLE_WIDTH : LV_STYLE_HEIGHT);
-    int32_t size = v == LV_SIZE_CONTENT ? content_size(obj, horizontal) : resolve_pct(v, parent_content);
-    int32_t min_v = resolve_pct(num(obj, horizontal ? LV_STYLE_MIN_WIDTH : LV_STYLE_MIN_HEIGHT), parent_content);
-    int32_t max_v = resolve_pct(num(obj, horizontal ? LV_STYLE_MAX_WIDTH : LV_STYLE_MAX_HEIGHT), parent_content);
+    int32_t size =
+        v == LV_SIZE_CONTENT ? content_size(obj, horizontal) : resolve_pct(v, parent_content);
+    int32_t min_v = resolve_pct(num(obj, horizontal ? LV_STYLE_MIN_WIDTH : LV_STYLE_MIN_HEIGHT),
+                                parent_content);
+    int32_t max_v = resolve_pct(num(obj, horizontal ? LV_STYLE_MAX_WIDTH : LV_STYLE_MAX_HEIGHT),
+                                parent_content);
     if(size > max_v) size = max_v;
     if(size < min_v) size = min_v;
     return std::max(size, 0);
@@ -89,15 +95,36 @@ bool refresh_pos(lv_obj_t* obj) {
     int32_t x = resolve_pct(num(obj, LV_STYLE_X), pw);
     int32_t y = resolve_pct(num(obj, LV_STYLE_Y), ph);
     switch(static_cast<lv_align_t>(num(obj, LV_STYLE_ALIGN))) {
-    case LV_ALIGN_TOP_MID: x += pw / 2 - w / 2; break;
-    case LV_ALIGN_TOP_RIGHT: x += pw - w; break;
-    case LV_ALIGN_LEFT_MID: y += ph / 2 - h / 2; break;
-    case LV_ALIGN_BOTTOM_LEFT: y += ph - h; break;
-    case LV_ALIGN_BOTTOM_MID: x += pw / 2 - w / 2; y += ph - h; break;
-    case LV_ALIGN_BOTTOM_RIGHT: x += pw - w; y += ph - h; break;
-    case LV_ALIGN_RIGHT_MID: x += pw - w; y += ph / 2 - h / 2; break;
-    case LV_ALIGN_CENTER: x += pw / 2 - w / 2; y += ph / 2 - h / 2; break;
-    default: break;
+    case LV_ALIGN_TOP_MID:
+        x += pw / 2 - w / 2;
+        break;
+    case LV_ALIGN_TOP_RIGHT:
+        x += pw - w;
+        break;
+    case LV_ALIGN_LEFT_MID:
+        y += ph / 2 - h / 2;
+        break;
+    case LV_ALIGN_BOTTOM_LEFT:
+        y += ph - h;
+        break;
+    case LV_ALIGN_BOTTOM_MID:
+        x += pw / 2 - w / 2;
+        y += ph - h;
+        break;
+    case LV_ALIGN_BOTTOM_RIGHT:
+        x += pw - w;
+        y += ph - h;
+        break;
+    case LV_ALIGN_RIGHT_MID:
+        x += pw - w;
+        y += ph / 2 - h / 2;
+        break;
+    case LV_ALIGN_CENTER:
+        x += pw / 2 - w / 2;
+        y += ph / 2 - h / 2;
+        break;
+    default:
+        break;
     }
     x += parent->coords.x1 + lv::pad_left(parent) + num(obj, LV_STYLE_TRANSLATE_X);
     y += parent->coords.y1 + lv::pad_top(parent) + num(obj, LV_STYLE_TRANSLATE_Y);
@@ -113,12 +140,14 @@ bool refresh_pos(lv_obj_t* obj) {
 }
 
 void layout_obj(lv_obj_t* obj, bool* changed) {
-    for(lv_obj_t* child : lv::children(obj)) layout_obj(child, changed);
+    for(lv_obj_t* child : lv::children(obj))
+        layout_obj(child, changed);
     if(obj->parent) {
         if(lv::refresh_size(obj)) *changed = true;
         if(refresh_pos(obj)) *changed = true;
     }
-    if(!lv::children(obj).empty() && num(obj, LV_STYLE_LAYOUT) == LV_LAYOUT_FLEX) lv::apply_flex(obj, changed);
+    if(!lv::children(obj).empty() && num(obj, LV_STYLE_LAYOUT) == LV_LAYOUT_FLEX)
+        lv::apply_flex(obj, changed);
 }
 
 }  // namespace
@@ -156,7 +185,8 @@ void lv::move_subtree(lv_obj_t* obj, int32_t dx, int32_t dy) {
         lv_obj_t* o = stack.back();
         stack.pop_back();
         lv_area_move(&o->coords, dx, dy);
-        for(lv_obj_t* c : lv::children(o)) stack.push_back(c);
+        for(lv_obj_t* c : lv::children(o))
+            stack.push_back(c);
     }
     lv_obj_invalidate(obj);
 }
@@ -192,7 +222,8 @@ bool lv_obj_refresh_self_size(lv_obj_t* obj) {
 }
 
 bool lv_obj_is_layout_positioned(const lv_obj_t* obj) {
-    return obj->parent && is_layout_item(obj) && num(obj->parent, LV_STYLE_LAYOUT) != LV_LAYOUT_NONE;
+    return obj->parent && is_layout_item(obj) &&
+           num(obj->parent, LV_STYLE_LAYOUT) != LV_LAYOUT_NONE;
 }
 
 void lv_obj_set_pos(lv_obj_t* obj, int32_t x, int32_t y) {
@@ -307,7 +338,8 @@ void lv::obj_invalidate_area(const lv_obj_t* obj, const lv_area_t* area) {
     if(obj == nullptr || lv::is_effectively_hidden(obj)) return;
     lv_area_t a = *area;
     for(const lv_obj_t* p = obj; p; p = p->parent) {
-        bool clips = p == obj ? false : !(p->flags & LV_OBJ_FLAG_OVERFLOW_VISIBLE) || p->parent == nullptr;
+        bool clips =
+            p == obj ? false : !(p->flags & LV_OBJ_FLAG_OVERFLOW_VISIBLE) || p->parent == nullptr;
         if(clips && !lv_area_intersect(&a, &a, &p->coords)) return;
     }
     lv_display_t* disp = lv::root_of(obj)->spec_attr->disp;
@@ -319,7 +351,9 @@ void lv_obj_set_flex_flow(lv_obj_t* obj, lv_flex_flow_t flow) {
     lv_obj_set_style_layout(obj, LV_LAYOUT_FLEX, 0);
 }
 
-void lv_obj_set_flex_align(lv_obj_t* obj, lv_flex_align_t main_place, lv_flex_align_t cross_place,
+void lv_obj_set_flex_align(lv_obj_t* obj,
+                           lv_flex_align_t main_place,
+                           lv_flex_align_t cross_place,
                            lv_flex_align_t track_cross_place) {
     lv_obj_set_style_flex_main_place(obj, main_place, 0);
     lv_obj_set_style_flex_cross_place(obj, cross_place, 0);

@@ -42,7 +42,9 @@ bool lv_obj_is_visible(const lv_obj_t* obj);
 
 // Flex
 void lv_obj_set_flex_flow(lv_obj_t* obj, lv_flex_flow_t flow);
-void lv_obj_set_flex_align(lv_obj_t* obj, lv_flex_align_t main_place, lv_flex_align_t cross_place,
+void lv_obj_set_flex_align(lv_obj_t* obj,
+                           lv_flex_align_t main_place,
+                           lv_flex_align_t cross_place,
                            lv_flex_align_t track_cross_place);
 void lv_obj_set_flex_grow(lv_obj_t* obj, uint8_t grow);
 

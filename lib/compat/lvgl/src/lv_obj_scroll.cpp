@@ -33,7 +33,8 @@ void animate_scroll(lv_obj_t* obj, int32_t from, int32_t target, bool vertical) 
     lv_display_t* disp = lv_obj_get_display(obj);
     int32_t res = disp ? (vertical ? disp->ver_res : disp->hor_res) : 100;
     uint32_t dist = static_cast<uint32_t>(LV_ABS(target - from));
-    uint32_t t = LV_CLAMP(LV_SCROLL_ANIM_TIME_MIN, dist * 1000U / static_cast<uint32_t>(std::max(res / 2, 1)),
+    uint32_t t = LV_CLAMP(LV_SCROLL_ANIM_TIME_MIN,
+                          dist * 1000U / static_cast<uint32_t>(std::max(res / 2, 1)),
                           LV_SCROLL_ANIM_TIME_MAX);
     lv_anim_t a;
     lv_anim_init(&a);
@@ -60,8 +61,12 @@ void scroll_area_into_view(const lv_area_t* area, lv_obj_t* child, lv_anim_enabl
     int32_t ptop = lv::pad_top(parent);
     int32_t pbottom = lv::pad_bottom(parent);
     switch(parent->spec_attr->scroll_snap_y) {
-    case LV_SCROLL_SNAP_START: y_scroll = parent->coords.y1 + ptop - area->y1; break;
-    case LV_SCROLL_SNAP_END: y_scroll = parent->coords.y2 - pbottom - area->y2; break;
+    case LV_SCROLL_SNAP_START:
+        y_scroll = parent->coords.y1 + ptop - area->y1;
+        break;
+    case LV_SCROLL_SNAP_END:
+        y_scroll = parent->coords.y2 - pbottom - area->y2;
+        break;
     case LV_SCROLL_SNAP_CENTER: {
         int32_t pcy = parent->coords.y1 + ptop + lv_obj_get_content_height(parent) / 2;
         int32_t ccy = area->y1 + lv_area_get_height(area) / 2;
@@ -71,8 +76,10 @@ void scroll_area_into_view(const lv_area_t* area, lv_obj_t* child, lv_anim_enabl
     default: {
         int32_t top_diff = parent->coords.y1 + ptop - area->y1;
         int32_t bottom_diff = -(parent->coords.y2 - pbottom - area->y2);
-        if(top_diff > 0) y_scroll = top_diff;
-        else if(bottom_diff > 0) y_scroll = -bottom_diff;
+        if(top_diff > 0)
+            y_scroll = top_diff;
+        else if(bottom_diff > 0)
+            y_scroll = -bottom_diff;
         break;
     }
     }
@@ -80,8 +87,12 @@ void scroll_area_into_view(const lv_area_t* area, lv_obj_t* child, lv_anim_enabl
     int32_t pleft = lv::pad_left(parent);
     int32_t pright = lv::pad_right(parent);
     switch(parent->spec_attr->scroll_snap_x) {
-    case LV_SCROLL_SNAP_START: x_scroll = parent->coords.x1 + pleft - area->x1; break;
-    case LV_SCROLL_SNAP_END: x_scroll = parent->coords.x2 - pright - area->x2; break;
+    case LV_SCROLL_SNAP_START:
+        x_scroll = parent->coords.x1 + pleft - area->x1;
+        break;
+    case LV_SCROLL_SNAP_END:
+        x_scroll = parent->coords.x2 - pright - area->x2;
+        break;
     case LV_SCROLL_SNAP_CENTER: {
         int32_t pcx = parent->coords.x1 + pleft + lv_obj_get_content_width(parent) / 2;
         x_scroll = pcx - (area->x1 + lv_area_get_width(area) / 2);
@@ -90,8 +101,10 @@ void scroll_area_into_view(const lv_area_t* area, lv_obj_t* child, lv_anim_enabl
     default: {
         int32_t left_diff = parent->coords.x1 + pleft - area->x1;
         int32_t right_diff = -(parent->coords.x2 - pright - area->x2);
-        if(left_diff > 0) x_scroll = left_diff;
-        else if(right_diff > 0) x_scroll = -right_diff;
+        if(left_diff > 0)
+            x_scroll = left_diff;
+        else if(right_diff > 0)
+            x_scroll = -right_diff;
         break;
     }
     }
@@ -167,10 +180,12 @@ int32_t lv_obj_get_scroll_bottom(lv_obj_t* obj) {
     int32_t child_res = LV_COORD_MIN;
     for(lv_obj_t* c : lv::children(obj)) {
         if(c->flags & (LV_OBJ_FLAG_HIDDEN | LV_OBJ_FLAG_FLOATING)) continue;
-        child_res = std::max(child_res, c->coords.y2 + lv_obj_get_style_margin_bottom(c, LV_PART_MAIN));
+        child_res =
+            std::max(child_res, c->coords.y2 + lv_obj_get_style_margin_bottom(c, LV_PART_MAIN));
     }
     if(child_res != LV_COORD_MIN) child_res -= obj->coords.y2 - lv::pad_bottom(obj);
-    int32_t self_h = lv_obj_get_self_height(obj) - lv_obj_get_content_height(obj) - obj->spec_attr->scroll.y;
+    int32_t self_h =
+        lv_obj_get_self_height(obj) - lv_obj_get_content_height(obj) - obj->spec_attr->scroll.y;
     return std::max(child_res, self_h);
 }
 
@@ -178,10 +193,12 @@ int32_t lv_obj_get_scroll_right(lv_obj_t* obj) {
     int32_t child_res = LV_COORD_MIN;
     for(lv_obj_t* c : lv::children(obj)) {
         if(c->flags & (LV_OBJ_FLAG_HIDDEN | LV_OBJ_FLAG_FLOATING)) continue;
-        child_res = std::max(child_res, c->coords.x2 + lv_obj_get_style_margin_right(c, LV_PART_MAIN));
+        child_res =
+            std::max(child_res, c->coords.x2 + lv_obj_get_style_margin_right(c, LV_PART_MAIN));
     }
     if(child_res != LV_COORD_MIN) child_res -= obj->coords.x2 - lv::pad_right(obj);
-    int32_t self_w = lv_obj_get_self_width(obj) - lv_obj_get_content_width(obj) - obj->spec_attr->scroll.x;
+    int32_t self_w =
+        lv_obj_get_self_width(obj) - lv_obj_get_content_width(obj) - obj->spec_attr->scroll.x;
     return std::max(child_res, self_w);
 }
 
@@ -246,9 +263,10 @@ void lv_obj_get_scrollbar_area(lv_obj_t* obj, lv_area_t* hor, lv_area_t* ver) {
     if(mode == LV_SCROLLBAR_MODE_OFF) return;
     int32_t st = lv_obj_get_scroll_top(obj);
     int32_t sb = lv_obj_get_scroll_bottom(obj);
-    bool show = (obj->spec_attr->scroll_dir & LV_DIR_VER) &&
-                (mode == LV_SCROLLBAR_MODE_ON || (mode == LV_SCROLLBAR_MODE_AUTO && (st > 0 || sb > 0)) ||
-                 (mode == LV_SCROLLBAR_MODE_ACTIVE && lv_obj_is_scrolling(obj)));
+    bool show =
+        (obj->spec_attr->scroll_dir & LV_DIR_VER) &&
+        (mode == LV_SCROLLBAR_MODE_ON || (mode == LV_SCROLLBAR_MODE_AUTO && (st > 0 || sb > 0)) ||
+         (mode == LV_SCROLLBAR_MODE_ACTIVE && lv_obj_is_scrolling(obj)));
     if(!show) return;
     int32_t thickness = lv_obj_get_style_width(obj, LV_PART_SCROLLBAR);
     if(thickness <= 0) return;

@@ -39,7 +39,8 @@ lv_style_value_t class_default_size(const lv_obj_t* obj, lv_style_prop_t prop) {
 void for_each_obj(lv_obj_t* obj, void (*fn)(lv_obj_t*, void*), void* ctx) {
     fn(obj, ctx);
     auto kids = lv::children(obj);
-    for(lv_obj_t* c : kids) for_each_obj(c, fn, ctx);
+    for(lv_obj_t* c : kids)
+        for_each_obj(c, fn, ctx);
 }
 
 }  // namespace
@@ -74,7 +75,8 @@ const void* lv::style_ptr(const lv_obj_t* obj, lv_part_t part, lv_style_prop_t p
 
 void lv::style_changed(lv_obj_t* obj, lv_style_prop_t prop) {
     lv_obj_invalidate(obj);
-    if(prop == LV_STYLE_PROP_INV || lv_style_prop_has_flag(prop, LV_STYLE_PROP_FLAG_LAYOUT_UPDATE)) {
+    if(prop == LV_STYLE_PROP_INV ||
+       lv_style_prop_has_flag(prop, LV_STYLE_PROP_FLAG_LAYOUT_UPDATE)) {
         lv::mark_layout_dirty(obj);
     }
     lv_obj_send_event(obj, LV_EVENT_STYLE_CHANGED, nullptr);
@@ -87,7 +89,8 @@ void lv_obj_refresh_style(lv_obj_t* obj, lv_style_selector_t selector, lv_style_
 
 void lv_obj_add_style(lv_obj_t* obj, const lv_style_t* style, lv_style_selector_t selector) {
     auto& styles = obj->spec_attr->styles;
-    auto first_shared = std::find_if(styles.begin(), styles.end(), [](const lv::StyleEntry& e) { return !e.is_local; });
+    auto first_shared = std::find_if(styles.begin(), styles.end(),
+                                     [](const lv::StyleEntry& e) { return !e.is_local; });
     styles.insert(first_shared, lv::StyleEntry{style, selector, false});
     lv::style_changed(obj, LV_STYLE_PROP_INV);
 }
@@ -142,7 +145,9 @@ void lv_obj_report_style_change(lv_style_t* style) {
     }
 }
 
-void lv_obj_set_local_style_prop(lv_obj_t* obj, lv_style_prop_t prop, lv_style_value_t value,
+void lv_obj_set_local_style_prop(lv_obj_t* obj,
+                                 lv_style_prop_t prop,
+                                 lv_style_value_t value,
                                  lv_style_selector_t selector) {
     auto* attr = obj->spec_attr;
     lv_style_t* target = nullptr;
@@ -161,7 +166,9 @@ void lv_obj_set_local_style_prop(lv_obj_t* obj, lv_style_prop_t prop, lv_style_v
     lv::style_changed(obj, prop);
 }
 
-bool lv_obj_remove_local_style_prop(lv_obj_t* obj, lv_style_prop_t prop, lv_style_selector_t selector) {
+bool lv_obj_remove_local_style_prop(lv_obj_t* obj,
+                                    lv_style_prop_t prop,
+                                    lv_style_selector_t selector) {
     for(const auto& e : obj->spec_attr->styles) {
         if(e.is_local && e.selector == selector) {
             bool removed = lv_style_remove_prop(const_cast<lv_style_t*>(e.style), prop);
@@ -172,14 +179,14 @@ bool lv_obj_remove_local_style_prop(lv_obj_t* obj, lv_style_prop_t prop, lv_styl
     return false;
 }
 
-#define LV_STYLE_PROP_DEF(name, ID, type, field)                                               \
-    void lv_obj_set_style_##name(lv_obj_t* obj, type value, lv_style_selector_t selector) {    \
-        lv_style_value_t v{};                                                                  \
-        v.field = (decltype(v.field))(value);                                                  \
-        lv_obj_set_local_style_prop(obj, LV_STYLE_##ID, v, selector);                          \
-    }                                                                                          \
-    type lv_obj_get_style_##name(const lv_obj_t* obj, lv_part_t part) {                        \
-        return (type)(lv_obj_get_style_prop(obj, part, LV_STYLE_##ID).field);                  \
+#define LV_STYLE_PROP_DEF(name, ID, type, field)                                            \
+    void lv_obj_set_style_##name(lv_obj_t* obj, type value, lv_style_selector_t selector) { \
+        lv_style_value_t v{};                                                               \
+        v.field = (decltype(v.field))(value);                                               \
+        lv_obj_set_local_style_prop(obj, LV_STYLE_##ID, v, selector);                       \
+    }                                                                                       \
+    type lv_obj_get_style_##name(const lv_obj_t* obj, lv_part_t part) {                     \
+        return (type)(lv_obj_get_style_prop(obj, part, LV_STYLE_##ID).field);               \
     }
 #include "lv_style_props.inc"
 #undef LV_STYLE_PROP_DEF
@@ -219,7 +226,10 @@ void lv_obj_set_style_margin_ver(lv_obj_t* obj, int32_t value, lv_style_selector
     lv_obj_set_style_margin_bottom(obj, value, selector);
 }
 
-void lv_obj_set_style_size(lv_obj_t* obj, int32_t width, int32_t height, lv_style_selector_t selector) {
+void lv_obj_set_style_size(lv_obj_t* obj,
+                           int32_t width,
+                           int32_t height,
+                           lv_style_selector_t selector) {
     lv_obj_set_style_width(obj, width, selector);
     lv_obj_set_style_height(obj, height, selector);
 }

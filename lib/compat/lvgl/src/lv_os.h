@@ -31,8 +31,12 @@ typedef enum {
     LV_THREAD_PRIO_HIGHEST,
 } lv_thread_prio_t;
 
-lv_result_t lv_thread_init(lv_thread_t* thread, const char* name, lv_thread_prio_t prio,
-                           void (*callback)(void*), size_t stack_size, void* user_data);
+lv_result_t lv_thread_init(lv_thread_t* thread,
+                           const char* name,
+                           lv_thread_prio_t prio,
+                           void (*callback)(void*),
+                           size_t stack_size,
+                           void* user_data);
 lv_result_t lv_thread_delete(lv_thread_t* thread);
 lv_result_t lv_mutex_init(lv_mutex_t* mutex);
 lv_result_t lv_mutex_lock(lv_mutex_t* mutex);

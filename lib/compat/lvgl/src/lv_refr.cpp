@@ -18,10 +18,12 @@ void draw_main(const Target& t, lv_obj_t* obj, lv_opa_t opa) {
     if(bg_opa < LV_OPA_MIN) return;
     lv::draw::fill_rect(t, obj->coords, lv_obj_get_style_radius(obj, LV_PART_MAIN),
                         lv_obj_get_style_bg_color(obj, LV_PART_MAIN), bg_opa,
-                        lv_obj_get_style_blend_mode(obj, LV_PART_MAIN), lv_obj_get_style_bg_grad_dir(obj, LV_PART_MAIN),
+                        lv_obj_get_style_blend_mode(obj, LV_PART_MAIN),
+                        lv_obj_get_style_bg_grad_dir(obj, LV_PART_MAIN),
                         lv_obj_get_style_bg_grad_color(obj, LV_PART_MAIN));
     lv::draw::border(t, obj->coords, lv_obj_get_style_radius(obj, LV_PART_MAIN),
-                     lv_obj_get_style_border_width(obj, LV_PART_MAIN), lv_obj_get_style_border_color(obj, LV_PART_MAIN),
+                     lv_obj_get_style_border_width(obj, LV_PART_MAIN),
+                     lv_obj_get_style_border_color(obj, LV_PART_MAIN),
                      mul(opa, lv_obj_get_style_border_opa(obj, LV_PART_MAIN)),
                      lv_obj_get_style_blend_mode(obj, LV_PART_MAIN));
 }
@@ -33,7 +35,8 @@ void draw_scrollbar(const Target& t, lv_obj_t* obj, lv_opa_t opa) {
     if(ver.x2 < ver.x1) return;
     lv_opa_t bg_opa = mul(opa, lv_obj_get_style_bg_opa(obj, LV_PART_SCROLLBAR));
     lv::draw::fill_rect(t, ver, lv_obj_get_style_radius(obj, LV_PART_SCROLLBAR),
-                        lv_obj_get_style_bg_color(obj, LV_PART_SCROLLBAR), bg_opa, LV_BLEND_MODE_NORMAL);
+                        lv_obj_get_style_bg_color(obj, LV_PART_SCROLLBAR), bg_opa,
+                        LV_BLEND_MODE_NORMAL);
 }
 
 void draw_obj(const Target& parent_target, lv_obj_t* obj, lv_opa_t parent_opa) {
@@ -48,19 +51,24 @@ void draw_obj(const Target& parent_target, lv_obj_t* obj, lv_opa_t parent_opa) {
     t.clip = own_clip;
     if(on_screen) {
         draw_main(t, obj, opa);
-        if(lv_obj_has_class(obj, &lv_label_class)) lv::draw_label(t, obj, opa);
-        else if(lv_obj_has_class(obj, &lv_image_class)) lv::draw_image(t, obj, opa);
-        else if(lv_obj_has_class(obj, &lv_bar_class)) lv::draw_bar(t, obj, opa);
+        if(lv_obj_has_class(obj, &lv_label_class))
+            lv::draw_label(t, obj, opa);
+        else if(lv_obj_has_class(obj, &lv_image_class))
+            lv::draw_image(t, obj, opa);
+        else if(lv_obj_has_class(obj, &lv_bar_class))
+            lv::draw_bar(t, obj, opa);
     }
     Target ct = parent_target;
     ct.clip = overflow ? parent_target.clip : own_clip;
     lv::draw::RoundMask mask{};
     int32_t radius = lv_obj_get_style_radius(obj, LV_PART_MAIN);
     if(radius > 0 && lv_obj_get_style_clip_corner(obj, LV_PART_MAIN)) {
-        mask = {obj->coords, std::min(radius, std::min(lv_obj_get_width(obj), lv_obj_get_height(obj)) / 2)};
+        mask = {obj->coords,
+                std::min(radius, std::min(lv_obj_get_width(obj), lv_obj_get_height(obj)) / 2)};
         ct.mask = &mask;
     }
-    for(lv_obj_t* child : lv::children(obj)) draw_obj(ct, child, opa);
+    for(lv_obj_t* child : lv::children(obj))
+        draw_obj(ct, child, opa);
     if(on_screen) draw_scrollbar(t, obj, opa);
 }
 
@@ -115,7 +123,8 @@ void lv::render_display(lv_display_t* disp) {
         disp->inv_full = false;
         join_areas(areas);
         disp->rendering = true;
-        for(const lv_area_t& a : areas) render_area(disp, a);
+        for(const lv_area_t& a : areas)
+            render_area(disp, a);
         disp->rendering = false;
         for(size_t i = 0; i < areas.size() && disp->flush_cb; i++) {
             disp->flushing = true;

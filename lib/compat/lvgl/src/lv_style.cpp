@@ -16,20 +16,41 @@ constexpr uint8_t kLayout = LV_STYLE_PROP_FLAG_LAYOUT_UPDATE;
 
 std::array<PropInfo, LV_STYLE_PROP_LAST> make_prop_table() {
     std::array<PropInfo, LV_STYLE_PROP_LAST> t{};
-    for(auto& p : t) p = {0, {.num = 0}};
-    for(lv_style_prop_t p : {LV_STYLE_WIDTH, LV_STYLE_MIN_WIDTH, LV_STYLE_MAX_WIDTH, LV_STYLE_HEIGHT,
-                             LV_STYLE_MIN_HEIGHT, LV_STYLE_MAX_HEIGHT, LV_STYLE_X, LV_STYLE_Y,
-                             LV_STYLE_ALIGN, LV_STYLE_PAD_TOP, LV_STYLE_PAD_BOTTOM, LV_STYLE_PAD_LEFT,
-                             LV_STYLE_PAD_RIGHT, LV_STYLE_PAD_ROW, LV_STYLE_PAD_COLUMN,
-                             LV_STYLE_MARGIN_TOP, LV_STYLE_MARGIN_BOTTOM, LV_STYLE_MARGIN_LEFT,
-                             LV_STYLE_MARGIN_RIGHT, LV_STYLE_BORDER_WIDTH, LV_STYLE_LAYOUT,
-                             LV_STYLE_FLEX_FLOW, LV_STYLE_FLEX_MAIN_PLACE, LV_STYLE_FLEX_CROSS_PLACE,
-                             LV_STYLE_FLEX_TRACK_PLACE, LV_STYLE_FLEX_GROW, LV_STYLE_TRANSLATE_X,
+    for(auto& p : t)
+        p = {0, {.num = 0}};
+    for(lv_style_prop_t p : {LV_STYLE_WIDTH,
+                             LV_STYLE_MIN_WIDTH,
+                             LV_STYLE_MAX_WIDTH,
+                             LV_STYLE_HEIGHT,
+                             LV_STYLE_MIN_HEIGHT,
+                             LV_STYLE_MAX_HEIGHT,
+                             LV_STYLE_X,
+                             LV_STYLE_Y,
+                             LV_STYLE_ALIGN,
+                             LV_STYLE_PAD_TOP,
+                             LV_STYLE_PAD_BOTTOM,
+                             LV_STYLE_PAD_LEFT,
+                             LV_STYLE_PAD_RIGHT,
+                             LV_STYLE_PAD_ROW,
+                             LV_STYLE_PAD_COLUMN,
+                             LV_STYLE_MARGIN_TOP,
+                             LV_STYLE_MARGIN_BOTTOM,
+                             LV_STYLE_MARGIN_LEFT,
+                             LV_STYLE_MARGIN_RIGHT,
+                             LV_STYLE_BORDER_WIDTH,
+                             LV_STYLE_LAYOUT,
+                             LV_STYLE_FLEX_FLOW,
+                             LV_STYLE_FLEX_MAIN_PLACE,
+                             LV_STYLE_FLEX_CROSS_PLACE,
+                             LV_STYLE_FLEX_TRACK_PLACE,
+                             LV_STYLE_FLEX_GROW,
+                             LV_STYLE_TRANSLATE_X,
                              LV_STYLE_TRANSLATE_Y}) {
         t[p].flags |= kLayout;
     }
-    for(lv_style_prop_t p : {LV_STYLE_TEXT_COLOR, LV_STYLE_TEXT_OPA, LV_STYLE_TEXT_FONT,
-                             LV_STYLE_TEXT_LETTER_SPACE, LV_STYLE_TEXT_LINE_SPACE, LV_STYLE_TEXT_ALIGN}) {
+    for(lv_style_prop_t p :
+        {LV_STYLE_TEXT_COLOR, LV_STYLE_TEXT_OPA, LV_STYLE_TEXT_FONT, LV_STYLE_TEXT_LETTER_SPACE,
+         LV_STYLE_TEXT_LINE_SPACE, LV_STYLE_TEXT_ALIGN}) {
         t[p].flags |= kInherit;
     }
     // Text metrics change the size of labels.
@@ -77,7 +98,9 @@ void lv_style_set_prop(lv_style_t* style, lv_style_prop_t prop, lv_style_value_t
     style->prop_cnt++;
 }
 
-lv_style_res_t lv_style_get_prop(const lv_style_t* style, lv_style_prop_t prop, lv_style_value_t* value) {
+lv_style_res_t lv_style_get_prop(const lv_style_t* style,
+                                 lv_style_prop_t prop,
+                                 lv_style_value_t* value) {
     for(uint16_t i = 0; i < style->prop_cnt; i++) {
         if(style->props[i].prop == prop) {
             *value = style->props[i].value;
@@ -90,7 +113,8 @@ lv_style_res_t lv_style_get_prop(const lv_style_t* style, lv_style_prop_t prop, 
 bool lv_style_remove_prop(lv_style_t* style, lv_style_prop_t prop) {
     for(uint16_t i = 0; i < style->prop_cnt; i++) {
         if(style->props[i].prop == prop) {
-            for(uint16_t j = i; j + 1U < style->prop_cnt; j++) style->props[j] = style->props[j + 1];
+            for(uint16_t j = i; j + 1U < style->prop_cnt; j++)
+                style->props[j] = style->props[j + 1];
             style->prop_cnt--;
             return true;
         }
@@ -110,11 +134,11 @@ lv_style_value_t lv_style_prop_get_default(lv_style_prop_t prop) {
     return prop < LV_STYLE_PROP_LAST ? prop_table()[prop].def : lv_style_value_t{.num = 0};
 }
 
-#define LV_STYLE_PROP_DEF(name, ID, type, field)                          \
-    void lv_style_set_##name(lv_style_t* style, type value) {             \
-        lv_style_value_t v{};                                             \
-        v.field = (decltype(v.field))(value);                             \
-        lv_style_set_prop(style, LV_STYLE_##ID, v);                       \
+#define LV_STYLE_PROP_DEF(name, ID, type, field)              \
+    void lv_style_set_##name(lv_style_t* style, type value) { \
+        lv_style_value_t v{};                                 \
+        v.field = (decltype(v.field))(value);                 \
+        lv_style_set_prop(style, LV_STYLE_##ID, v);           \
     }
 #include "lv_style_props.inc"
 #undef LV_STYLE_PROP_DEF

@@ -73,7 +73,9 @@ typedef enum {
 void lv_style_init(lv_style_t* style);
 void lv_style_reset(lv_style_t* style);
 void lv_style_set_prop(lv_style_t* style, lv_style_prop_t prop, lv_style_value_t value);
-lv_style_res_t lv_style_get_prop(const lv_style_t* style, lv_style_prop_t prop, lv_style_value_t* value);
+lv_style_res_t lv_style_get_prop(const lv_style_t* style,
+                                 lv_style_prop_t prop,
+                                 lv_style_value_t* value);
 bool lv_style_remove_prop(lv_style_t* style, lv_style_prop_t prop);
 bool lv_style_is_empty(const lv_style_t* style);
 bool lv_style_prop_has_flag(lv_style_prop_t prop, uint8_t flag);
@@ -83,7 +85,8 @@ lv_style_value_t lv_style_prop_get_default(lv_style_prop_t prop);
 #define LV_STYLE_PROP_FLAG_LAYOUT_UPDATE (1 << 1)
 #define LV_STYLE_PROP_FLAG_EXT_DRAW_UPDATE (1 << 2)
 
-#define LV_STYLE_PROP_DEF(name, ID, type, field) void lv_style_set_##name(lv_style_t* style, type value);
+#define LV_STYLE_PROP_DEF(name, ID, type, field) \
+    void lv_style_set_##name(lv_style_t* style, type value);
 #include "lv_style_props.inc"
 #undef LV_STYLE_PROP_DEF
 

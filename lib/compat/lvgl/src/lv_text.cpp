@@ -15,7 +15,8 @@ uint32_t next_letter(std::string_view text, size_t* pos) {
     int extra = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 0;
     uint32_t letter = extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
     (*pos)++;
-    for(int i = 0; i < extra && *pos < text.size(); i++, (*pos)++) letter = (letter << 6) | (byte(*pos) & 0x3F);
+    for(int i = 0; i < extra && *pos < text.size(); i++, (*pos)++)
+        letter = (letter << 6) | (byte(*pos) & 0x3F);
     return letter;
 }
 
@@ -75,7 +76,8 @@ std::vector<Line> layout(std::string_view text, const Options& opt) {
             size_t before = pos;
             bool cmd_before = in_cmd;
             int32_t w = letter_width(text, &pos, opt, &in_cmd);
-            if(opt.wrap && line.width + w - opt.letter_space > opt.max_width && before > line.start) {
+            if(opt.wrap && line.width + w - opt.letter_space > opt.max_width &&
+               before > line.start) {
                 if(last_space_end != std::string_view::npos) {
                     // Break after the last blank; the blank does not count.
                     line.end = last_space_end - 1;
@@ -111,7 +113,8 @@ lv_point_t size(std::string_view text, const Options& opt, int32_t line_space) {
     if(text.empty() || opt.font == nullptr) return {0, lh};
     auto lines = layout(text, opt);
     int32_t w = 0;
-    for(const Line& l : lines) w = std::max(w, l.width);
+    for(const Line& l : lines)
+        w = std::max(w, l.width);
     auto n = static_cast<int32_t>(lines.size());
     return {w, n * lh + (n - 1) * line_space};
 }

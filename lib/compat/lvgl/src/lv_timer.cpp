@@ -6,8 +6,10 @@ namespace {
 
 void sweep_deleted() {
     auto& timers = lv::g().timers;
-    auto gone = std::stable_partition(timers.begin(), timers.end(), [](lv_timer_t* t) { return !t->deleted; });
-    for(auto it = gone; it != timers.end(); ++it) delete *it;
+    auto gone = std::stable_partition(timers.begin(), timers.end(),
+                                      [](lv_timer_t* t) { return !t->deleted; });
+    for(auto it = gone; it != timers.end(); ++it)
+        delete *it;
     timers.erase(gone, timers.end());
 }
 
@@ -30,8 +32,10 @@ uint32_t lv_timer_handler(void) {
         if(t->repeat_count > 0) t->repeat_count--;
         if(t->timer_cb) t->timer_cb(t);
         if(!t->deleted && t->repeat_count == 0) {
-            if(t->auto_delete) t->deleted = true;
-            else t->paused = true;
+            if(t->auto_delete)
+                t->deleted = true;
+            else
+                t->paused = true;
         }
     }
     handler_running = false;

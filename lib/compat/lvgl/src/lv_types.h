@@ -39,16 +39,19 @@ typedef enum { LV_RESULT_INVALID = 0, LV_RESULT_OK } lv_result_t;
 #define LV_COORD_TYPE_PX (0 << LV_COORD_TYPE_SHIFT)
 #define LV_COORD_TYPE_SPEC (1 << LV_COORD_TYPE_SHIFT)
 #define LV_COORD_PLAIN(x) ((x) & ~LV_COORD_TYPE_MASK)
-#define LV_COORD_IS_PX(x) ((((x) & LV_COORD_TYPE_MASK) == LV_COORD_TYPE_PX) || (((x) & LV_COORD_TYPE_MASK) == LV_COORD_TYPE_MASK))
-#define LV_COORD_IS_SPEC(x) (((x) & LV_COORD_TYPE_MASK) == LV_COORD_TYPE_SPEC)
+#define LV_COORD_IS_PX(x)                              \
+    ((((x)&LV_COORD_TYPE_MASK) == LV_COORD_TYPE_PX) || \
+     (((x)&LV_COORD_TYPE_MASK) == LV_COORD_TYPE_MASK))
+#define LV_COORD_IS_SPEC(x) (((x)&LV_COORD_TYPE_MASK) == LV_COORD_TYPE_SPEC)
 #define LV_COORD_SET_SPEC(x) ((x) | LV_COORD_TYPE_SPEC)
 #define LV_COORD_MAX ((1 << LV_COORD_TYPE_SHIFT) - 1)
 #define LV_COORD_MIN (-LV_COORD_MAX)
 #define LV_SIZE_CONTENT LV_COORD_SET_SPEC(LV_COORD_MAX)
 #define LV_PCT_STORED_MAX (LV_COORD_MAX - 1)
 #define LV_PCT_POS_MAX (LV_PCT_STORED_MAX / 2)
-#define LV_PCT(x) \
-    (LV_COORD_SET_SPEC(((x) < 0 ? (LV_PCT_POS_MAX - LV_MAX((x), -LV_PCT_POS_MAX)) : LV_MIN((x), LV_PCT_POS_MAX))))
+#define LV_PCT(x)                                                                 \
+    (LV_COORD_SET_SPEC(((x) < 0 ? (LV_PCT_POS_MAX - LV_MAX((x), -LV_PCT_POS_MAX)) \
+                                : LV_MIN((x), LV_PCT_POS_MAX))))
 #define LV_COORD_IS_PCT(x) ((LV_COORD_IS_SPEC(x) && LV_COORD_PLAIN(x) <= LV_PCT_STORED_MAX))
 #define LV_COORD_GET_PCT(x) \
     (LV_COORD_PLAIN(x) > LV_PCT_POS_MAX ? LV_PCT_POS_MAX - LV_COORD_PLAIN(x) : LV_COORD_PLAIN(x))

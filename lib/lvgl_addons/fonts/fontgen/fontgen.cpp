@@ -27,7 +27,7 @@ struct Glyph {
     int w = 0;
     int h = 0;
     int ofs_x = 0;
-    int ofs_y = 0;                   // baseline to the bottom of the box
+    int ofs_y = 0;                  // baseline to the bottom of the box
     std::vector<std::string> rows;  // '#' set, '.' clear
 };
 
@@ -50,12 +50,14 @@ std::vector<uint32_t> parse_codes(const std::string& text) {
         auto dash = item.find('-');
         uint32_t a = std::stoul(item.substr(0, dash), nullptr, 16);
         uint32_t b = dash == std::string::npos ? a : std::stoul(item.substr(dash + 1), nullptr, 16);
-        for(uint32_t c = a; c <= b; c++) codes.push_back(c);
+        for(uint32_t c = a; c <= b; c++)
+            codes.push_back(c);
     }
     return codes;
 }
 
-// Pixel descriptions ("//" starts a comment): "symbol XXXX SIZE" then rows of '#' and '.', then "end".
+// Pixel descriptions ("//" starts a comment): "symbol XXXX SIZE" then rows of '#' and '.', then
+// "end".
 std::map<std::string, std::vector<std::string>> read_symbols(const std::string& path) {
     std::map<std::string, std::vector<std::string>> art;
     std::ifstream in(path);
@@ -83,14 +85,16 @@ std::map<std::string, std::vector<std::string>> read_symbols(const std::string& 
 
 std::vector<std::string> mirror(const std::vector<std::string>& rows) {
     std::vector<std::string> out = rows;
-    for(auto& r : out) std::reverse(r.begin(), r.end());
+    for(auto& r : out)
+        std::reverse(r.begin(), r.end());
     return out;
 }
 
 std::vector<std::string> transpose(const std::vector<std::string>& rows) {
     std::vector<std::string> out(rows.empty() ? 0 : rows[0].size(), std::string(rows.size(), '.'));
     for(size_t y = 0; y < rows.size(); y++) {
-        for(size_t x = 0; x < rows[y].size(); x++) out[x][y] = rows[y][x];
+        for(size_t x = 0; x < rows[y].size(); x++)
+            out[x][y] = rows[y][x];
     }
     return out;
 }
@@ -99,7 +103,8 @@ std::vector<std::string> scale2(const std::vector<std::string>& rows) {
     std::vector<std::string> out;
     for(const auto& r : rows) {
         std::string wide;
-        for(char c : r) wide += std::string(2, c);
+        for(char c : r)
+            wide += std::string(2, c);
         out.push_back(wide);
         out.push_back(wide);
     }
@@ -108,7 +113,8 @@ std::vector<std::string> scale2(const std::vector<std::string>& rows) {
 
 // The triangles U+25B6..U+25C3 come from the right-pointing ones: down is
 // the transpose, left the mirror.
-std::vector<std::string> symbol_art(const std::map<std::string, std::vector<std::string>>& art, uint32_t code,
+std::vector<std::string> symbol_art(const std::map<std::string, std::vector<std::string>>& art,
+                                    uint32_t code,
                                     const std::string& size) {
     bool large = size == "large";
     std::string base_size = large ? "medium" : size;
@@ -119,8 +125,10 @@ std::vector<std::string> symbol_art(const std::map<std::string, std::vector<std:
         return it == art.end() ? std::vector<std::string>{} : it->second;
     };
     std::vector<std::string> rows = find(code);
-    if(rows.empty() && code >= 0x25BC && code <= 0x25BF) rows = transpose(find(code - 0x25BC + 0x25B6));
-    if(rows.empty() && code >= 0x25C0 && code <= 0x25C3) rows = mirror(find(code - 0x25C0 + 0x25B6));
+    if(rows.empty() && code >= 0x25BC && code <= 0x25BF)
+        rows = transpose(find(code - 0x25BC + 0x25B6));
+    if(rows.empty() && code >= 0x25C0 && code <= 0x25C3)
+        rows = mirror(find(code - 0x25C0 + 0x25B6));
     if(rows.empty()) fail("no pixel description for a symbol");
     return large ? scale2(rows) : rows;
 }
@@ -140,7 +148,8 @@ Glyph from_art(uint32_t code, const std::vector<std::string>& rows, const Option
 Glyph from_face(FT_Face face, uint32_t code, const Options& opt) {
     FT_UInt index = FT_Get_Char_Index(face, code);
     if(index == 0) fail("the source font has no glyph for a requested code point");
-    if(FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME)) fail("glyph load failed");
+    if(FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME))
+        fail("glyph load failed");
     FT_GlyphSlot slot = face->glyph;
     const FT_Bitmap& bm = slot->bitmap;
     Glyph g;
@@ -154,7 +163,8 @@ Glyph from_face(FT_Face face, uint32_t code, const Options& opt) {
         std::string row;
         for(int x = 0; x < g.w; x++) {
             const unsigned char* line = bm.buffer + y * bm.pitch;
-            bool on = bm.pixel_mode == FT_PIXEL_MODE_MONO ? (line[x / 8] & (0x80 >> (x % 8))) != 0 : line[x] > 127;
+            bool on = bm.pixel_mode == FT_PIXEL_MODE_MONO ? (line[x / 8] & (0x80 >> (x % 8))) != 0
+                                                          : line[x] > 127;
             row += on ? '#' : '.';
         }
         g.rows.push_back(row);
@@ -175,12 +185,17 @@ Glyph from_face(FT_Face face, uint32_t code, const Options& opt) {
         g.ofs_x = 0;
         g.ofs_y = 0;
     } else {
-        while(g.w > 0 && std::all_of(g.rows.begin(), g.rows.end(), [&](const std::string& r) { return r[static_cast<size_t>(g.w) - 1] == '.'; })) {
-            for(auto& r : g.rows) r.pop_back();
+        while(g.w > 0 && std::all_of(g.rows.begin(), g.rows.end(), [&](const std::string& r) {
+                  return r[static_cast<size_t>(g.w) - 1] == '.';
+              })) {
+            for(auto& r : g.rows)
+                r.pop_back();
             g.w--;
         }
-        while(g.w > 0 && std::all_of(g.rows.begin(), g.rows.end(), [](const std::string& r) { return r[0] == '.'; })) {
-            for(auto& r : g.rows) r.erase(r.begin());
+        while(g.w > 0 && std::all_of(g.rows.begin(), g.rows.end(),
+                                     [](const std::string& r) { return r[0] == '.'; })) {
+            for(auto& r : g.rows)
+                r.erase(r.begin());
             g.w--;
             g.ofs_x++;
         }
@@ -215,13 +230,14 @@ void write_font(const Options& opt, const std::vector<Glyph>& glyphs) {
     out << "static const lv_font_table_glyph_t glyphs[] = {\n";
     for(size_t i = 0; i < glyphs.size(); i++) {
         const Glyph& g = glyphs[i];
-        out << "    {" << g.unicode << ", " << offsets[i] << ", " << g.adv << ", " << g.w << ", " << g.h << ", "
-            << g.ofs_x << ", " << g.ofs_y << "},\n";
+        out << "    {" << g.unicode << ", " << offsets[i] << ", " << g.adv << ", " << g.w << ", "
+            << g.h << ", " << g.ofs_x << ", " << g.ofs_y << "},\n";
     }
     out << "};\n\n";
     out << "static const lv_font_table_dsc_t dsc = {glyphs, " << glyphs.size() << ", bitmaps};\n\n";
-    out << "const lv_font_t " << opt.name << " = {lv_font_table_get_glyph_dsc, lv_font_table_get_glyph_bitmap, "
-        << opt.line_height << ", " << opt.base_line << ", 0, 0, &dsc, NULL, NULL};\n";
+    out << "const lv_font_t " << opt.name
+        << " = {lv_font_table_get_glyph_dsc, lv_font_table_get_glyph_bitmap, " << opt.line_height
+        << ", " << opt.base_line << ", 0, 0, &dsc, NULL, NULL};\n";
 }
 
 }  // namespace
@@ -231,34 +247,49 @@ int main(int argc, char** argv) {
     for(int i = 1; i + 1 < argc; i += 2) {
         std::string key = argv[i];
         std::string value = argv[i + 1];
-        if(key == "--name") opt.name = value;
-        else if(key == "--source") opt.source = value;
-        else if(key == "--line-height") opt.line_height = std::stoi(value);
-        else if(key == "--base-line") opt.base_line = std::stoi(value);
-        else if(key == "--ranges") opt.ranges = value;
-        else if(key == "--symbols") opt.symbols = value;
-        else if(key == "--symbol-size") opt.symbol_size = value;
-        else if(key == "--symbol-codes") opt.symbol_codes = value;
-        else if(key == "--advance-delta") opt.advance_delta = std::stoi(value);
-        else if(key == "--out") opt.out = value;
-        else fail("unknown option " + key);
+        if(key == "--name")
+            opt.name = value;
+        else if(key == "--source")
+            opt.source = value;
+        else if(key == "--line-height")
+            opt.line_height = std::stoi(value);
+        else if(key == "--base-line")
+            opt.base_line = std::stoi(value);
+        else if(key == "--ranges")
+            opt.ranges = value;
+        else if(key == "--symbols")
+            opt.symbols = value;
+        else if(key == "--symbol-size")
+            opt.symbol_size = value;
+        else if(key == "--symbol-codes")
+            opt.symbol_codes = value;
+        else if(key == "--advance-delta")
+            opt.advance_delta = std::stoi(value);
+        else if(key == "--out")
+            opt.out = value;
+        else
+            fail("unknown option " + key);
     }
-    if(opt.name.empty() || opt.source.empty() || opt.out.empty() || opt.line_height <= 0) fail("missing options");
+    if(opt.name.empty() || opt.source.empty() || opt.out.empty() || opt.line_height <= 0)
+        fail("missing options");
 
     FT_Library lib;
     FT_Face face;
-    if(FT_Init_FreeType(&lib) || FT_New_Face(lib, opt.source.c_str(), 0, &face)) fail("cannot open " + opt.source);
+    if(FT_Init_FreeType(&lib) || FT_New_Face(lib, opt.source.c_str(), 0, &face))
+        fail("cannot open " + opt.source);
     if(face->num_fixed_sizes > 0) FT_Select_Size(face, 0);
 
     std::vector<Glyph> glyphs;
-    for(uint32_t code : parse_codes(opt.ranges)) glyphs.push_back(from_face(face, code, opt));
+    for(uint32_t code : parse_codes(opt.ranges))
+        glyphs.push_back(from_face(face, code, opt));
     if(!opt.symbol_codes.empty()) {
         auto art = read_symbols(opt.symbols);
         for(uint32_t code : parse_codes(opt.symbol_codes)) {
             glyphs.push_back(from_art(code, symbol_art(art, code, opt.symbol_size), opt));
         }
     }
-    std::sort(glyphs.begin(), glyphs.end(), [](const Glyph& a, const Glyph& b) { return a.unicode < b.unicode; });
+    std::sort(glyphs.begin(), glyphs.end(),
+              [](const Glyph& a, const Glyph& b) { return a.unicode < b.unicode; });
     write_font(opt, glyphs);
     FT_Done_Face(face);
     FT_Done_FreeType(lib);

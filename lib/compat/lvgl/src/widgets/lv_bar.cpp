@@ -17,15 +17,24 @@ void bar_constructor(const lv_obj_class_t*, lv_obj_t* obj) {
     bar->min_value = 0;
     bar->max_value = 100;
     bar->cur_value = 0;
-    lv_obj_remove_flag(obj, LV_OBJ_FLAG_CHECKABLE | LV_OBJ_FLAG_SCROLL_CHAIN | LV_OBJ_FLAG_CLICKABLE |
-                                LV_OBJ_FLAG_SCROLLABLE);
+    lv_obj_remove_flag(obj, LV_OBJ_FLAG_CHECKABLE | LV_OBJ_FLAG_SCROLL_CHAIN |
+                                LV_OBJ_FLAG_CLICKABLE | LV_OBJ_FLAG_SCROLLABLE);
 }
 
 }  // namespace
 
 const lv_obj_class_t lv_bar_class = {
-    &lv_obj_class, bar_constructor, nullptr, nullptr, "bar", LV_DPI_DEF * 2, LV_DPI_DEF / 10,
-    LV_OBJ_CLASS_EDITABLE_FALSE, LV_OBJ_CLASS_GROUP_DEF_FALSE, sizeof(lv_bar_t), 0,
+    &lv_obj_class,
+    bar_constructor,
+    nullptr,
+    nullptr,
+    "bar",
+    LV_DPI_DEF * 2,
+    LV_DPI_DEF / 10,
+    LV_OBJ_CLASS_EDITABLE_FALSE,
+    LV_OBJ_CLASS_GROUP_DEF_FALSE,
+    sizeof(lv_bar_t),
+    0,
 };
 
 lv_obj_t* lv_bar_create(lv_obj_t* parent) {
@@ -81,9 +90,11 @@ void lv::draw_bar(const draw::Target& t, lv_obj_t* obj, lv_opa_t opa) {
         area.y1 = area.y2 - h + 1;
     }
     if(area.x2 < area.x1 || area.y2 < area.y1) return;
-    lv_opa_t bg_opa = static_cast<lv_opa_t>(opa * lv_obj_get_style_bg_opa(obj, LV_PART_INDICATOR) / 255);
+    lv_opa_t bg_opa =
+        static_cast<lv_opa_t>(opa * lv_obj_get_style_bg_opa(obj, LV_PART_INDICATOR) / 255);
     draw::fill_rect(t, area, lv_obj_get_style_radius(obj, LV_PART_INDICATOR),
                     lv_obj_get_style_bg_color(obj, LV_PART_INDICATOR), bg_opa,
-                    lv_obj_get_style_blend_mode(obj, LV_PART_MAIN), lv_obj_get_style_bg_grad_dir(obj, LV_PART_INDICATOR),
+                    lv_obj_get_style_blend_mode(obj, LV_PART_MAIN),
+                    lv_obj_get_style_bg_grad_dir(obj, LV_PART_INDICATOR),
                     lv_obj_get_style_bg_grad_color(obj, LV_PART_INDICATOR));
 }

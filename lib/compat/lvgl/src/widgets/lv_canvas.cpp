@@ -9,15 +9,25 @@ lv_canvas_t* as_canvas(lv_obj_t* obj) {
 }
 
 lv::draw::Target whole_buffer(lv_draw_buf_t* buf) {
-    lv_area_t all{0, 0, static_cast<int32_t>(buf->header.w) - 1, static_cast<int32_t>(buf->header.h) - 1};
+    lv_area_t all{0, 0, static_cast<int32_t>(buf->header.w) - 1,
+                  static_cast<int32_t>(buf->header.h) - 1};
     return {buf, 0, 0, all, nullptr};
 }
 
 }  // namespace
 
 const lv_obj_class_t lv_canvas_class = {
-    &lv_image_class, nullptr, nullptr, nullptr, "canvas", 0, 0,
-    LV_OBJ_CLASS_EDITABLE_FALSE, LV_OBJ_CLASS_GROUP_DEF_FALSE, sizeof(lv_canvas_t), 0,
+    &lv_image_class,
+    nullptr,
+    nullptr,
+    nullptr,
+    "canvas",
+    0,
+    0,
+    LV_OBJ_CLASS_EDITABLE_FALSE,
+    LV_OBJ_CLASS_GROUP_DEF_FALSE,
+    sizeof(lv_canvas_t),
+    0,
 };
 
 lv_obj_t* lv_canvas_create(lv_obj_t* parent) {
@@ -29,9 +39,11 @@ lv_obj_t* lv_canvas_create(lv_obj_t* parent) {
 void lv_canvas_set_buffer(lv_obj_t* obj, void* buf, int32_t w, int32_t h, lv_color_format_t cf) {
     lv_canvas_t* canvas = as_canvas(obj);
     uint32_t stride = lv_draw_buf_width_to_stride(static_cast<uint32_t>(w), cf);
-    uint32_t palette = (cf >= LV_COLOR_FORMAT_I1 && cf <= LV_COLOR_FORMAT_I8) ? (4U << lv_color_format_get_bpp(cf)) : 0;
-    lv_draw_buf_init(&canvas->static_buf, static_cast<uint32_t>(w), static_cast<uint32_t>(h), cf, stride, buf,
-                     stride * static_cast<uint32_t>(h) + palette);
+    uint32_t palette = (cf >= LV_COLOR_FORMAT_I1 && cf <= LV_COLOR_FORMAT_I8)
+                           ? (4U << lv_color_format_get_bpp(cf))
+                           : 0;
+    lv_draw_buf_init(&canvas->static_buf, static_cast<uint32_t>(w), static_cast<uint32_t>(h), cf,
+                     stride, buf, stride * static_cast<uint32_t>(h) + palette);
     lv_canvas_set_draw_buf(obj, &canvas->static_buf);
 }
 
@@ -57,15 +69,28 @@ void lv_canvas_set_px(lv_obj_t* obj, int32_t x, int32_t y, lv_color_t color, lv_
     }
     uint8_t* row = buf->data + static_cast<size_t>(y) * buf->header.stride;
     switch(buf->header.cf) {
-    case LV_COLOR_FORMAT_RGB888: row[x * 3] = color.blue; row[x * 3 + 1] = color.green; row[x * 3 + 2] = color.red; break;
+    case LV_COLOR_FORMAT_RGB888:
+        row[x * 3] = color.blue;
+        row[x * 3 + 1] = color.green;
+        row[x * 3 + 2] = color.red;
+        break;
     case LV_COLOR_FORMAT_ARGB8888:
-        row[x * 4] = color.blue; row[x * 4 + 1] = color.green; row[x * 4 + 2] = color.red; row[x * 4 + 3] = opa;
+        row[x * 4] = color.blue;
+        row[x * 4 + 1] = color.green;
+        row[x * 4 + 2] = color.red;
+        row[x * 4 + 3] = opa;
         break;
     case LV_COLOR_FORMAT_XRGB8888:
-        row[x * 4] = color.blue; row[x * 4 + 1] = color.green; row[x * 4 + 2] = color.red; row[x * 4 + 3] = 255;
+        row[x * 4] = color.blue;
+        row[x * 4 + 1] = color.green;
+        row[x * 4 + 2] = color.red;
+        row[x * 4 + 3] = 255;
         break;
-    case LV_COLOR_FORMAT_L8: row[x] = lv_color_luminance(color); break;
-    default: break;
+    case LV_COLOR_FORMAT_L8:
+        row[x] = lv_color_luminance(color);
+        break;
+    default:
+        break;
     }
     lv_obj_invalidate(obj);
 }
@@ -98,7 +123,8 @@ void lv_canvas_init_layer(lv_obj_t* canvas, lv_layer_t* layer) {
     *layer = {};
     layer->draw_buf = buf;
     if(buf) {
-        layer->buf_area = {0, 0, static_cast<int32_t>(buf->header.w) - 1, static_cast<int32_t>(buf->header.h) - 1};
+        layer->buf_area = {0, 0, static_cast<int32_t>(buf->header.w) - 1,
+                           static_cast<int32_t>(buf->header.h) - 1};
         layer->_clip_area = layer->buf_area;
     }
 }

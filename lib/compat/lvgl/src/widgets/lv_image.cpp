@@ -44,8 +44,17 @@ void image_event(const lv_obj_class_t*, lv_event_t* e) {
 }  // namespace
 
 const lv_obj_class_t lv_image_class = {
-    &lv_obj_class, image_constructor, image_destructor, image_event, "image", LV_SIZE_CONTENT, LV_SIZE_CONTENT,
-    LV_OBJ_CLASS_EDITABLE_FALSE, LV_OBJ_CLASS_GROUP_DEF_FALSE, sizeof(lv_image_t), 0,
+    &lv_obj_class,
+    image_constructor,
+    image_destructor,
+    image_event,
+    "image",
+    LV_SIZE_CONTENT,
+    LV_SIZE_CONTENT,
+    LV_OBJ_CLASS_EDITABLE_FALSE,
+    LV_OBJ_CLASS_GROUP_DEF_FALSE,
+    sizeof(lv_image_t),
+    0,
 };
 
 lv_obj_t* lv_image_create(lv_obj_t* parent) {
@@ -65,10 +74,14 @@ lv_image_src_t lv_image_src_get_type(const void* src) {
 
 lv_result_t lv_image_decoder_get_info(const void* src, lv_image_header_t* header) {
     switch(lv_image_src_get_type(src)) {
-    case LV_IMAGE_SRC_VARIABLE: *header = static_cast<const lv_image_dsc_t*>(src)->header; return LV_RESULT_OK;
+    case LV_IMAGE_SRC_VARIABLE:
+        *header = static_cast<const lv_image_dsc_t*>(src)->header;
+        return LV_RESULT_OK;
     case LV_IMAGE_SRC_FILE:
-        return lv::image_file_info(static_cast<const char*>(src), header) ? LV_RESULT_OK : LV_RESULT_INVALID;
-    default: return LV_RESULT_INVALID;
+        return lv::image_file_info(static_cast<const char*>(src), header) ? LV_RESULT_OK
+                                                                          : LV_RESULT_INVALID;
+    default:
+        return LV_RESULT_INVALID;
     }
 }
 
@@ -163,15 +176,36 @@ void lv::draw_image(const draw::Target& t, lv_obj_t* obj, lv_opa_t opa) {
     int32_t free_h = lv_area_get_height(&area) - view.h;
     lv_point_t pos{area.x1, area.y1};
     switch(static_cast<lv_image_align_t>(img->align)) {
-    case LV_IMAGE_ALIGN_TOP_LEFT: break;
-    case LV_IMAGE_ALIGN_TOP_MID: pos.x += free_w / 2; break;
-    case LV_IMAGE_ALIGN_TOP_RIGHT: pos.x += free_w; break;
-    case LV_IMAGE_ALIGN_BOTTOM_LEFT: pos.y += free_h; break;
-    case LV_IMAGE_ALIGN_BOTTOM_MID: pos.x += free_w / 2; pos.y += free_h; break;
-    case LV_IMAGE_ALIGN_BOTTOM_RIGHT: pos.x += free_w; pos.y += free_h; break;
-    case LV_IMAGE_ALIGN_LEFT_MID: pos.y += free_h / 2; break;
-    case LV_IMAGE_ALIGN_RIGHT_MID: pos.x += free_w; pos.y += free_h / 2; break;
-    default: pos.x += free_w / 2; pos.y += free_h / 2; break;
+    case LV_IMAGE_ALIGN_TOP_LEFT:
+        break;
+    case LV_IMAGE_ALIGN_TOP_MID:
+        pos.x += free_w / 2;
+        break;
+    case LV_IMAGE_ALIGN_TOP_RIGHT:
+        pos.x += free_w;
+        break;
+    case LV_IMAGE_ALIGN_BOTTOM_LEFT:
+        pos.y += free_h;
+        break;
+    case LV_IMAGE_ALIGN_BOTTOM_MID:
+        pos.x += free_w / 2;
+        pos.y += free_h;
+        break;
+    case LV_IMAGE_ALIGN_BOTTOM_RIGHT:
+        pos.x += free_w;
+        pos.y += free_h;
+        break;
+    case LV_IMAGE_ALIGN_LEFT_MID:
+        pos.y += free_h / 2;
+        break;
+    case LV_IMAGE_ALIGN_RIGHT_MID:
+        pos.x += free_w;
+        pos.y += free_h / 2;
+        break;
+    default:
+        pos.x += free_w / 2;
+        pos.y += free_h / 2;
+        break;
     }
     draw::ImageStyle style{};
     style.opa = static_cast<lv_opa_t>(opa * lv_obj_get_style_image_opa(obj, LV_PART_MAIN) / 255);

@@ -36,15 +36,17 @@ int32_t text_max_width(lv_obj_t* obj) {
         return lv_obj_get_content_width(obj);
     }
     int32_t max_w = lv_obj_get_style_max_width(obj, LV_PART_MAIN);
-    if(LV_COORD_IS_PCT(max_w) && obj->parent) max_w = lv_obj_get_content_width(obj->parent) * LV_COORD_GET_PCT(max_w) / 100;
+    if(LV_COORD_IS_PCT(max_w) && obj->parent)
+        max_w = lv_obj_get_content_width(obj->parent) * LV_COORD_GET_PCT(max_w) / 100;
     return max_w >= LV_COORD_MAX ? LV_COORD_MAX : max_w - pads;
 }
 
 lv::text::Options options(lv_obj_t* obj) {
     const lv_label_t* label = as_label(obj);
-    return {lv_obj_get_style_text_font(obj, LV_PART_MAIN), lv_obj_get_style_text_letter_space(obj, LV_PART_MAIN),
-            text_max_width(obj), label->long_mode != LV_LABEL_LONG_CLIP && label->long_mode != LV_LABEL_LONG_SCROLL &&
-                                     label->long_mode != LV_LABEL_LONG_SCROLL_CIRCULAR,
+    return {lv_obj_get_style_text_font(obj, LV_PART_MAIN),
+            lv_obj_get_style_text_letter_space(obj, LV_PART_MAIN), text_max_width(obj),
+            label->long_mode != LV_LABEL_LONG_CLIP && label->long_mode != LV_LABEL_LONG_SCROLL &&
+                label->long_mode != LV_LABEL_LONG_SCROLL_CIRCULAR,
             label->recolor != 0};
 }
 
@@ -75,8 +77,16 @@ void label_event(const lv_obj_class_t*, lv_event_t* e) {
 }  // namespace
 
 const lv_obj_class_t lv_label_class = {
-    &lv_obj_class, label_constructor, label_destructor, label_event, "label", LV_SIZE_CONTENT, LV_SIZE_CONTENT,
-    LV_OBJ_CLASS_EDITABLE_FALSE, LV_OBJ_CLASS_GROUP_DEF_FALSE, sizeof(lv_label_t),
+    &lv_obj_class,
+    label_constructor,
+    label_destructor,
+    label_event,
+    "label",
+    LV_SIZE_CONTENT,
+    LV_SIZE_CONTENT,
+    LV_OBJ_CLASS_EDITABLE_FALSE,
+    LV_OBJ_CLASS_GROUP_DEF_FALSE,
+    sizeof(lv_label_t),
     LV_OBJ_CLASS_THEME_INHERITABLE_TRUE,
 };
 
@@ -146,9 +156,18 @@ bool lv_label_get_recolor(const lv_obj_t* obj) {
     return as_label(obj)->recolor != 0;
 }
 
-void lv::draw_text(const draw::Target& t, const lv_area_t& area, const char* text, const lv_font_t* font,
-                   lv_color_t color, lv_opa_t opa, int32_t letter_space, int32_t line_space, lv_text_align_t align,
-                   bool wrap, bool recolor, lv_blend_mode_t mode) {
+void lv::draw_text(const draw::Target& t,
+                   const lv_area_t& area,
+                   const char* text,
+                   const lv_font_t* font,
+                   lv_color_t color,
+                   lv_opa_t opa,
+                   int32_t letter_space,
+                   int32_t line_space,
+                   lv_text_align_t align,
+                   bool wrap,
+                   bool recolor,
+                   lv_blend_mode_t mode) {
     if(font == nullptr || text == nullptr || opa < LV_OPA_MIN) return;
     std::string_view sv(text);
     lv::text::Options opt{font, letter_space, lv_area_get_width(&area), wrap, recolor};
@@ -160,8 +179,10 @@ void lv::draw_text(const draw::Target& t, const lv_area_t& area, const char* tex
     for(const auto& line : lines) {
         if(y > t.clip.y2) break;
         int32_t x = area.x1;
-        if(align == LV_TEXT_ALIGN_CENTER) x += (lv_area_get_width(&area) - line.width) / 2;
-        else if(align == LV_TEXT_ALIGN_RIGHT) x += lv_area_get_width(&area) - line.width;
+        if(align == LV_TEXT_ALIGN_CENTER)
+            x += (lv_area_get_width(&area) - line.width) / 2;
+        else if(align == LV_TEXT_ALIGN_RIGHT)
+            x += lv_area_get_width(&area) - line.width;
         size_t pos = line.start;
         while(pos < line.end) {
             if(recolor && sv[pos] == '#') {
@@ -193,7 +214,8 @@ void lv::draw_text(const draw::Target& t, const lv_area_t& area, const char* tex
                 const uint8_t* bitmap = lv_font_get_glyph_bitmap(&g);
                 int32_t gx = x + g.ofs_x;
                 int32_t gy = y + (lh - g.resolved_font->base_line) - g.box_h - g.ofs_y;
-                lv::draw::glyph(t, gx, gy, g.box_w, g.box_h, bitmap, in_cmd ? cmd_color : color, opa, mode);
+                lv::draw::glyph(t, gx, gy, g.box_w, g.box_h, bitmap, in_cmd ? cmd_color : color,
+                                opa, mode);
             }
             x += g.adv_w + letter_space;
         }
@@ -206,12 +228,13 @@ void lv::draw_label(const draw::Target& t, lv_obj_t* obj, lv_opa_t opa) {
     lv_label_t* label = as_label(obj);
     lv_area_t area;
     lv_obj_get_content_coords(obj, &area);
-    lv_opa_t text_opa = static_cast<lv_opa_t>(opa * lv_obj_get_style_text_opa(obj, LV_PART_MAIN) / 255);
+    lv_opa_t text_opa =
+        static_cast<lv_opa_t>(opa * lv_obj_get_style_text_opa(obj, LV_PART_MAIN) / 255);
     draw::Target ct = t;
     lv_area_intersect(&ct.clip, &ct.clip, &obj->coords);
     lv::text::Options opt = options(obj);
-    draw_text(ct, area, label->text, opt.font, lv_obj_get_style_text_color(obj, LV_PART_MAIN), text_opa,
-              opt.letter_space, lv_obj_get_style_text_line_space(obj, LV_PART_MAIN),
+    draw_text(ct, area, label->text, opt.font, lv_obj_get_style_text_color(obj, LV_PART_MAIN),
+              text_opa, opt.letter_space, lv_obj_get_style_text_line_space(obj, LV_PART_MAIN),
               lv_obj_get_style_text_align(obj, LV_PART_MAIN), opt.wrap, opt.recolor,
               lv_obj_get_style_blend_mode(obj, LV_PART_MAIN));
 }

@@ -20,7 +20,8 @@ extern const lv_obj_class_t lv_label_class;
 lv_obj_t* lv_label_create(lv_obj_t* parent);
 // Copies the text; NULL refreshes the current text.
 void lv_label_set_text(lv_obj_t* obj, const char* text);
-void lv_label_set_text_fmt(lv_obj_t* obj, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+void lv_label_set_text_fmt(lv_obj_t* obj, const char* fmt, ...)
+    __attribute__((format(printf, 2, 3)));
 // The text is shown without copying and must outlive the label.
 void lv_label_set_text_static(lv_obj_t* obj, const char* text);
 char* lv_label_get_text(const lv_obj_t* obj);
