@@ -379,6 +379,7 @@ const lv_obj_class_t item_class = {
     item_constructor,
     nullptr,
     nullptr,
+    nullptr,
     "item",
     LV_PCT(100),
     LV_SIZE_CONTENT,

@@ -51,6 +51,7 @@ const lv_obj_class_t counting_class = {
             lv_obj_set_width(child, LV_PCT(100));
         }
     },
+    nullptr,
     "counting",
     LV_PCT(100),
     LV_PCT(100),
@@ -65,6 +66,7 @@ const lv_obj_class_t derived_class = {
     [](const lv_obj_class_t*, lv_obj_t*) { constructed += 10; },
     nullptr,
     nullptr,
+    nullptr,
     "derived",
     0,
     0,
@@ -72,6 +74,22 @@ const lv_obj_class_t derived_class = {
     LV_OBJ_CLASS_GROUP_DEF_FALSE,
     sizeof(Counting),
     0,
+};
+
+// Written the way widget code written for LVGL 9 declares its classes.
+const lv_obj_class_t designated_class = {
+    .base_class = &lv_label_class,
+    .constructor_cb = nullptr,
+    .destructor_cb = nullptr,
+    .event_cb = nullptr,
+    .user_data = nullptr,
+    .name = "designated",
+    .width_def = 0,
+    .height_def = 0,
+    .editable = LV_OBJ_CLASS_EDITABLE_FALSE,
+    .group_def = LV_OBJ_CLASS_GROUP_DEF_FALSE,
+    .instance_size = sizeof(lv_label_t),
+    .theme_inheritable = LV_OBJ_CLASS_THEME_INHERITABLE_TRUE,
 };
 
 lv_obj_t* make(const lv_obj_class_t* c, lv_obj_t* parent) {
@@ -97,6 +115,12 @@ TEST_F(Widgets, ClassesConstructBaseFirstAndDeletingAParentRunsEveryDestructor) 
     lv_obj_delete(outer);
     EXPECT_EQ(destructed, 3);
     EXPECT_EQ(lv_obj_get_child_count(lv_screen_active()), 0u);
+}
+
+TEST_F(Widgets, AClassDeclaredWithDesignatedInitialisersTakesItsBaseDefaults) {
+    lv_obj_t* obj = make(&designated_class, lv_screen_active());
+    EXPECT_STREQ(lv_label_get_text(obj), "");  // the base constructor ran
+    EXPECT_EQ(lv_obj_get_style_width(obj, LV_PART_MAIN), LV_SIZE_CONTENT);
 }
 
 TEST_F(Widgets, EventsBubbleOnlyWhenAsked) {

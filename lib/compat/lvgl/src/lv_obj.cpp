@@ -73,6 +73,7 @@ const lv_obj_class_t lv_obj_class = {
     obj_constructor,
     nullptr,
     obj_event,
+    nullptr,
     "obj",
     LV_DPI_DEF,
     LV_DPI_DEF,

@@ -120,6 +120,7 @@ struct lv_obj_class_t {
     void (*constructor_cb)(const lv_obj_class_t* class_p, lv_obj_t* obj);
     void (*destructor_cb)(const lv_obj_class_t* class_p, lv_obj_t* obj);
     void (*event_cb)(const lv_obj_class_t* class_p, lv_event_t* e);
+    void* user_data;
     const char* name;
     int32_t width_def;
     int32_t height_def;

@@ -28,6 +28,7 @@ const lv_obj_class_t lv_bar_class = {
     bar_constructor,
     nullptr,
     nullptr,
+    nullptr,
     "bar",
     LV_DPI_DEF * 2,
     LV_DPI_DEF / 10,

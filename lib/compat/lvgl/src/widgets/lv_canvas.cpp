@@ -21,6 +21,7 @@ const lv_obj_class_t lv_canvas_class = {
     nullptr,
     nullptr,
     nullptr,
+    nullptr,
     "canvas",
     0,
     0,

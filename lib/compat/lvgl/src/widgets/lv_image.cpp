@@ -48,6 +48,7 @@ const lv_obj_class_t lv_image_class = {
     image_constructor,
     image_destructor,
     image_event,
+    nullptr,
     "image",
     LV_SIZE_CONTENT,
     LV_SIZE_CONTENT,

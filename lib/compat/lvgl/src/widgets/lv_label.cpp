@@ -81,6 +81,7 @@ const lv_obj_class_t lv_label_class = {
     label_constructor,
     label_destructor,
     label_event,
+    nullptr,
     "label",
     LV_SIZE_CONTENT,
     LV_SIZE_CONTENT,
