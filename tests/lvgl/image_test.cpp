@@ -91,6 +91,22 @@ TEST_F(Images, MissingTruncatedAndForeignFilesLeaveNoSource) {
     }
 }
 
+std::vector<std::pair<lv_log_level_t, std::string>>& log_lines() {
+    static std::vector<std::pair<lv_log_level_t, std::string>> lines;
+    return lines;
+}
+
+TEST_F(Images, AFileThatCannotBeReadIsReportedToTheLogCallbackAsAWarningLine) {
+    log_lines().clear();
+    lv_log_register_print_cb(
+        [](lv_log_level_t level, const char* buf) { log_lines().emplace_back(level, buf); });
+    lv_image_set_src(img, file("missing.bin").c_str());
+    ASSERT_EQ(log_lines().size(), 1u);
+    EXPECT_EQ(log_lines()[0].first, LV_LOG_LEVEL_WARN);
+    EXPECT_NE(log_lines()[0].second.find(file("missing.bin")), std::string::npos);
+    EXPECT_EQ(log_lines()[0].second.back(), '\n');
+}
+
 TEST_F(Images, OpacityAndRecolourMixTheImage) {
     ASSERT_TRUE(write_bin(file("w.bin"), LV_COLOR_FORMAT_RGB888, 2, 1,
                           {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));

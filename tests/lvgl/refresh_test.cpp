@@ -44,6 +44,21 @@ TEST_F(Refresh, TheFirstRefreshDrawsTheWholeDisplay) {
     EXPECT_EQ(other.flushed, (std::vector<lv_area_t>{{0, 0, 19, 9}}));
 }
 
+TEST_F(Refresh, TheBufferMayBeGivenBeforeTheColourFormat) {
+    std::vector<uint8_t> buf(20 * 10);
+    lv_display_t* disp = lv_display_create(20, 10);
+    lv_display_set_buffers(disp, buf.data(), nullptr, static_cast<uint32_t>(buf.size()),
+                           LV_DISPLAY_RENDER_MODE_DIRECT);
+    EXPECT_EQ(lv_display_get_buf_active(disp), nullptr);  // too small for the default RGB888
+    lv_display_set_color_format(disp, LV_COLOR_FORMAT_L8);
+    ASSERT_NE(lv_display_get_buf_active(disp), nullptr);
+    EXPECT_EQ(lv_display_get_buf_active(disp)->data, buf.data());
+    lv_obj_set_style_bg_opa(lv_display_get_screen_active(disp), LV_OPA_COVER, 0);
+    lv_refr_now(disp);
+    EXPECT_EQ(buf[199], 255);  // LVGL's default background: white
+    lv_display_delete(disp);
+}
+
 TEST_F(Refresh, NothingChangedMeansNoFlush) {
     EXPECT_TRUE(refresh().empty());
 }

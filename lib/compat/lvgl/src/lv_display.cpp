@@ -69,6 +69,20 @@ void lv_display_set_flush_cb(lv_display_t* disp, lv_display_flush_cb_t flush_cb)
     disp->flush_cb = flush_cb;
 }
 
+// Binds the given buffer to the display's size and format; the buffer and
+// the format may be set in either order.
+static void bind_buffer(lv_display_t* disp) {
+    auto w = static_cast<uint32_t>(disp->hor_res);
+    auto h = static_cast<uint32_t>(disp->ver_res);
+    uint32_t stride = lv_draw_buf_width_to_stride(w, disp->color_format);
+    disp->has_buf = disp->buf_data != nullptr &&
+                    disp->render_mode == LV_DISPLAY_RENDER_MODE_DIRECT &&
+                    disp->buf_size >= stride * h && stride > 0;
+    if(!disp->has_buf) return;
+    lv_draw_buf_init(&disp->buf, w, h, disp->color_format, stride, disp->buf_data, disp->buf_size);
+    lv_inv_area(disp, nullptr);
+}
+
 void lv_display_set_buffers(lv_display_t* disp,
                             void* buf1,
                             void* buf2,
@@ -76,27 +90,17 @@ void lv_display_set_buffers(lv_display_t* disp,
                             lv_display_render_mode_t render_mode) {
     (void)buf2;
     disp->render_mode = render_mode;
-    uint32_t stride =
-        lv_draw_buf_width_to_stride(static_cast<uint32_t>(disp->hor_res), disp->color_format);
-    if(render_mode != LV_DISPLAY_RENDER_MODE_DIRECT ||
-       buf_size < stride * static_cast<uint32_t>(disp->ver_res)) {
-        LV_LOG_ERROR("only direct mode with a whole-frame buffer is supported");
-        disp->has_buf = false;
-        return;
+    disp->buf_data = buf1;
+    disp->buf_size = buf_size;
+    if(render_mode != LV_DISPLAY_RENDER_MODE_DIRECT) {
+        LV_LOG_ERROR("only direct render mode is supported");
     }
-    lv_draw_buf_init(&disp->buf, static_cast<uint32_t>(disp->hor_res),
-                     static_cast<uint32_t>(disp->ver_res), disp->color_format, stride, buf1,
-                     buf_size);
-    disp->has_buf = true;
-    lv_inv_area(disp, nullptr);
+    bind_buffer(disp);
 }
 
 void lv_display_set_color_format(lv_display_t* disp, lv_color_format_t color_format) {
     disp->color_format = color_format;
-    if(disp->has_buf) {
-        lv_display_set_buffers(disp, disp->buf.data, nullptr, disp->buf.data_size,
-                               disp->render_mode);
-    }
+    bind_buffer(disp);
 }
 
 lv_color_format_t lv_display_get_color_format(lv_display_t* disp) {

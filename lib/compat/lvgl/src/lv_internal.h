@@ -87,6 +87,8 @@ struct lv_display_t {
     lv_display_flush_cb_t flush_cb = nullptr;
     lv_display_render_mode_t render_mode = LV_DISPLAY_RENDER_MODE_DIRECT;
     lv_draw_buf_t buf{};
+    void* buf_data = nullptr;  // as given: bound to `buf` when it fits the format
+    uint32_t buf_size = 0;
     bool has_buf = false;
     std::vector<lv_obj_t*> screens;
     lv_obj_t* act_scr = nullptr;
