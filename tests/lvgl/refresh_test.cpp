@@ -138,5 +138,34 @@ TEST_F(Refresh, AFlushThatIsNotFinishedKeepsTheAreasForLater) {
     EXPECT_EQ(refresh().size(), 1u);
 }
 
+TEST_F(Refresh, DrawingAcrossEveryEdgeStaysInsideTheFrame) {
+    // Sanitizer builds catch any write outside the buffer; the visible parts
+    // must still be drawn.
+    struct Place {
+        int32_t x;
+        int32_t y;
+    };
+    for(Place p : {Place{-6, -6}, Place{155, -6}, Place{-6, 75}, Place{155, 75}}) {
+        lv_obj_t* r = lv_obj_create(lv_screen_active());
+        lv_obj_remove_style_all(r);
+        lv_obj_set_pos(r, p.x, p.y);
+        lv_obj_set_size(r, 11, 11);
+        lv_obj_set_style_radius(r, 3, 0);
+        lv_obj_set_style_bg_opa(r, LV_OPA_COVER, 0);
+        lv_obj_set_style_bg_color(r, lv_color_white(), 0);
+        lv_obj_t* label = lv_label_create(lv_screen_active());
+        lv_obj_set_style_text_font(label, &lv_font_ark_regular_20, 0);
+        lv_obj_set_style_text_color(label, lv_color_white(), 0);
+        lv_label_set_text(label, "Wg");
+        lv_obj_set_pos(label, p.x, p.y);
+    }
+    refresh();
+    EXPECT_EQ(px(0, 0), 255);
+    EXPECT_EQ(px(159, 79), 255);
+    EXPECT_EQ(px(2, 2), 255);
+    EXPECT_EQ(px(4, 4), 0);  // the rounded corner
+    EXPECT_EQ(px(4, 40), 0);
+}
+
 }  // namespace
 }  // namespace lvtest
