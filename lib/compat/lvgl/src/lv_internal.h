@@ -124,8 +124,8 @@ struct Globals {
     std::vector<lv_display_t*> displays;
     lv_display_t* default_disp = nullptr;
     lv_display_t* disp_refreshing = nullptr;
-    std::vector<lv_timer_t*> timers;
-    bool timers_changed = false;
+    std::vector<std::unique_ptr<lv_timer_t>> timers;
+    bool timer_handler_running = false;
     std::list<AnimEntry> anims;
     lv_timer_t* anim_timer = nullptr;
     std::vector<lv_fs_drv_t*> fs_drivers;

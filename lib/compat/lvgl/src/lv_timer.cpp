@@ -6,25 +6,22 @@ namespace {
 
 void sweep_deleted() {
     auto& timers = lv::g().timers;
-    auto gone = std::stable_partition(timers.begin(), timers.end(),
-                                      [](lv_timer_t* t) { return !t->deleted; });
-    for(auto it = gone; it != timers.end(); ++it)
-        delete *it;
-    timers.erase(gone, timers.end());
+    timers.erase(
+        std::remove_if(timers.begin(), timers.end(), [](const auto& t) { return t->deleted; }),
+        timers.end());
 }
-
-bool handler_running = false;
 
 }  // namespace
 
 uint32_t lv_timer_handler(void) {
     lv_lock();
-    auto& timers = lv::g().timers;
-    handler_running = true;
+    auto& g = lv::g();
+    auto& timers = g.timers;
+    g.timer_handler_running = true;
     // Timers created by callbacks join this round; deleted ones are swept at
     // the end so the walk stays valid.
     for(size_t i = 0; i < timers.size(); i++) {
-        lv_timer_t* t = timers[i];
+        lv_timer_t* t = timers[i].get();
         if(t->deleted || t->paused) continue;
         uint32_t now = lv_tick_get();
         if(now - t->last_run < t->period) continue;
@@ -38,11 +35,11 @@ uint32_t lv_timer_handler(void) {
                 t->paused = true;
         }
     }
-    handler_running = false;
+    g.timer_handler_running = false;
     sweep_deleted();
     uint32_t next = LV_NO_TIMER_READY;
     uint32_t now = lv_tick_get();
-    for(lv_timer_t* t : timers) {
+    for(const auto& t : timers) {
         if(t->paused) continue;
         uint32_t elapsed = now - t->last_run;
         next = std::min(next, elapsed >= t->period ? 0 : t->period - elapsed);
@@ -52,9 +49,10 @@ uint32_t lv_timer_handler(void) {
 }
 
 lv_timer_t* lv_timer_create(lv_timer_cb_t timer_xcb, uint32_t period, void* user_data) {
-    auto* t = new lv_timer_t{period, lv_tick_get(), timer_xcb, user_data, -1, false, true, false};
-    lv::g().timers.push_back(t);
-    return t;
+    auto& timers = lv::g().timers;
+    timers.push_back(std::make_unique<lv_timer_t>(
+        lv_timer_t{period, lv_tick_get(), timer_xcb, user_data, -1, false, true, false}));
+    return timers.back().get();
 }
 
 lv_timer_t* lv_timer_create_basic(void) {
@@ -65,7 +63,7 @@ void lv_timer_delete(lv_timer_t* timer) {
     if(timer == nullptr) return;
     timer->deleted = true;
     timer->timer_cb = nullptr;
-    if(!handler_running) sweep_deleted();
+    if(!lv::g().timer_handler_running) sweep_deleted();
 }
 
 void lv_timer_pause(lv_timer_t* timer) {
