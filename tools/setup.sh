@@ -12,6 +12,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git ca-certificates
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libcjson-dev libmbedtls-dev
+  libspng-dev libfreetype-dev xfonts-base xfonts-terminus fonts-spleen
   dpkg-dev xz-utils clang-format
 )
 

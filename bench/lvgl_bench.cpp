@@ -1,0 +1,255 @@
+// Full redraws through the LVGL subset against a plain memset and copy of the
+// same frame buffers: the back display's busy screen (160 x 80 L8, a list of
+// five items with icons and a scroll bar) and the front display (72 x 16
+// RGB888) with an animation running. The GUI redraws at up to 125 frames per
+// second; the counter core_pct_at_125fps is the share of one core, in
+// percent, that costs (goal: under 5 for both displays together).
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "bench_ratio.h"
+#include "lvgl.h"
+#include "lvgl_fonts.h"
+
+namespace {
+
+uint32_t bench_ms = 0;
+
+struct Screen {
+    lv_display_t* disp = nullptr;
+    std::vector<uint8_t> buf;
+    std::vector<uint8_t> sink;  // where a display service would copy the frame
+};
+
+void flush(lv_display_t* disp, const lv_area_t*, uint8_t* px_map) {
+    auto* s = static_cast<Screen*>(lv_display_get_user_data(disp));
+    std::memcpy(s->sink.data(), px_map, s->sink.size());
+    lv_display_flush_ready(disp);
+}
+
+void make_display(Screen& s, int32_t w, int32_t h, lv_color_format_t cf) {
+    s.buf.assign(static_cast<size_t>(w * h) * lv_color_format_get_size(cf), 0);
+    s.sink.assign(s.buf.size(), 0);
+    s.disp = lv_display_create(w, h);
+    lv_display_set_user_data(s.disp, &s);
+    lv_display_set_color_format(s.disp, cf);
+    lv_display_set_flush_cb(s.disp, flush);
+    lv_display_set_buffers(s.disp, s.buf.data(), nullptr, static_cast<uint32_t>(s.buf.size()),
+                           LV_DISPLAY_RENDER_MODE_DIRECT);
+    lv_obj_t* scr = lv_display_get_screen_active(s.disp);
+    lv_obj_set_style_bg_color(scr, lv_color_black(), 0);
+    lv_obj_set_style_bg_opa(scr, LV_OPA_COVER, 0);
+    lv_obj_set_style_text_color(scr, lv_color_hex(0xAAAAAA), 0);
+}
+
+// A 12 x 12 one-bit icon: a frame with a cross.
+uint8_t icon_data[8 + 2 * 12];
+lv_image_dsc_t icon{};
+
+void make_icon() {
+    const uint8_t palette[8] = {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+    std::memcpy(icon_data, palette, sizeof(palette));
+    for(int y = 0; y < 12; y++) {
+        uint16_t row = (y == 0 || y == 11)
+                           ? 0xFFF0
+                           : static_cast<uint16_t>(0x8010 | (0x8000 >> y) | (0x0010 << y));
+        icon_data[8 + y * 2] = static_cast<uint8_t>(row >> 8);
+        icon_data[8 + y * 2 + 1] = static_cast<uint8_t>(row);
+    }
+    icon.header = {LV_IMAGE_HEADER_MAGIC, LV_COLOR_FORMAT_I1, 0, 12, 12, 2, 0};
+    icon.data_size = sizeof(icon_data);
+    icon.data = icon_data;
+}
+
+void build_back(Screen& s) {
+    lv_obj_t* list = lv_obj_create(lv_display_get_screen_active(s.disp));
+    lv_obj_remove_style_all(list);
+    lv_obj_set_size(list, 148, 80);
+    lv_obj_set_flex_flow(list, LV_FLEX_FLOW_COLUMN);
+    lv_obj_set_style_pad_left(list, 2, 0);
+    lv_obj_set_style_pad_top(list, 2, 0);
+    lv_obj_set_style_pad_right(list, 8, 0);
+    lv_obj_set_style_pad_row(list, 2, 0);
+    lv_obj_set_scrollbar_mode(list, LV_SCROLLBAR_MODE_ON);
+    lv_obj_set_style_width(list, 3, LV_PART_SCROLLBAR);
+    lv_obj_set_style_bg_color(list, lv_color_white(), LV_PART_SCROLLBAR);
+    lv_obj_set_style_bg_opa(list, LV_OPA_COVER, LV_PART_SCROLLBAR);
+    const char* names[] = {"SOUND", "BRIGHTNESS", "WIFI", "BLUETOOTH", "APPS DEBUG"};
+    for(int i = 0; i < 5; i++) {
+        lv_obj_t* item = lv_obj_create(list);
+        lv_obj_remove_style_all(item);
+        lv_obj_set_size(item, LV_PCT(100), LV_SIZE_CONTENT);
+        lv_obj_set_flex_flow(item, LV_FLEX_FLOW_ROW);
+        lv_obj_set_flex_align(item, LV_FLEX_ALIGN_START, LV_FLEX_ALIGN_CENTER,
+                              LV_FLEX_ALIGN_CENTER);
+        lv_obj_set_style_pad_hor(item, 4, 0);
+        lv_obj_set_style_pad_top(item, 4, 0);
+        lv_obj_set_style_pad_bottom(item, 3, 0);
+        lv_obj_set_style_pad_column(item, 6, 0);
+        lv_obj_set_style_radius(item, 4, 0);
+        if(i == 1) {
+            lv_obj_set_style_bg_color(item, lv_color_white(), 0);
+            lv_obj_set_style_bg_opa(item, LV_OPA_COVER, 0);
+            lv_obj_set_style_text_color(item, lv_color_black(), 0);
+        }
+        lv_obj_t* img = lv_image_create(item);
+        lv_image_set_src(img, &icon);
+        lv_obj_set_style_image_recolor(img, lv_color_hex(i == 1 ? 0x000000 : 0xAAAAAA), 0);
+        lv_obj_set_style_image_recolor_opa(img, LV_OPA_COVER, 0);
+        lv_obj_t* label = lv_label_create(item);
+        lv_obj_set_style_text_font(label, &lv_font_cubic_12, 0);
+        lv_label_set_text(label, names[i]);
+        lv_obj_set_flex_grow(label, 1);
+        lv_obj_t* value = lv_label_create(item);
+        lv_obj_set_style_text_font(value, &lv_font_tiny5_8, 0);
+        lv_label_set_text(value, "75%");
+    }
+}
+
+void set_opa(void* obj, int32_t v) {
+    lv_obj_set_style_opa(static_cast<lv_obj_t*>(obj), static_cast<lv_opa_t>(v), 0);
+}
+
+void build_front(Screen& s) {
+    lv_obj_t* scr = lv_display_get_screen_active(s.disp);
+    lv_obj_t* label = lv_label_create(scr);
+    lv_obj_set_style_text_font(label, &lv_font_ark_numerals_regular_10, 0);
+    lv_obj_set_style_text_color(label, lv_color_white(), 0);
+    lv_label_set_text(label, "24:59");
+    lv_obj_align(label, LV_ALIGN_LEFT_MID, 2, 0);
+    lv_obj_t* bar = lv_obj_create(scr);
+    lv_obj_remove_style_all(bar);
+    lv_obj_set_size(bar, 70, 1);
+    lv_obj_set_pos(bar, 1, 15);
+    lv_obj_set_style_bg_opa(bar, LV_OPA_COVER, 0);
+    lv_obj_set_style_bg_color(bar, lv_color_hex(0x910000), 0);
+    lv_obj_set_style_bg_grad_color(bar, lv_color_hex(0xFF2020), 0);
+    lv_obj_set_style_bg_grad_dir(bar, LV_GRAD_DIR_HOR, 0);
+    lv_obj_t* dot = lv_obj_create(scr);
+    lv_obj_remove_style_all(dot);
+    lv_obj_set_size(dot, 12, 12);
+    lv_obj_align(dot, LV_ALIGN_RIGHT_MID, -2, 0);
+    lv_obj_set_style_radius(dot, LV_RADIUS_CIRCLE, 0);
+    lv_obj_set_style_bg_opa(dot, LV_OPA_COVER, 0);
+    lv_obj_set_style_bg_color(dot, lv_color_hex(0x13F562), 0);
+    lv_anim_t a;
+    lv_anim_init(&a);
+    lv_anim_set_var(&a, dot);
+    lv_anim_set_exec_cb(&a, set_opa);
+    lv_anim_set_values(&a, 255, 0);
+    lv_anim_set_duration(&a, 666);
+    lv_anim_set_playback_duration(&a, 666);
+    lv_anim_set_path_cb(&a, lv_anim_path_ease_in_out);
+    lv_anim_set_repeat_count(&a, LV_ANIM_REPEAT_INFINITE);
+    lv_anim_start(&a);
+}
+
+struct Scenes {
+    Screen back;
+    Screen front;
+    Scenes() {
+        lv_init();
+        lv_tick_set_cb([] { return bench_ms; });
+        make_icon();
+        make_display(back, 160, 80, LV_COLOR_FORMAT_L8);
+        make_display(front, 72, 16, LV_COLOR_FORMAT_RGB888);
+        build_back(back);
+        build_front(front);
+        redraw(back);
+        redraw(front);
+    }
+    // One full frame: the animation and refresh timers run one render tick
+    // with the whole display invalid.
+    static void redraw(Screen& s) {
+        lv_obj_invalidate(lv_display_get_screen_active(s.disp));
+        lv_refr_now(s.disp);
+    }
+    void tick() {
+        bench_ms += 8;
+        lv_obj_invalidate(lv_display_get_screen_active(front.disp));
+        lv_timer_handler();
+    }
+};
+
+Scenes& scenes() {
+    static Scenes s;
+    return s;
+}
+
+// Runs `frame` for every iteration and reports the share of one core (in
+// percent, from the thread's CPU time) that 125 such frames a second take.
+template <typename Frame>
+void measure(benchmark::State& state, Frame&& frame) {
+    timespec start{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    for(auto _ : state)
+        frame();
+    timespec end{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    double seconds =
+        static_cast<double>(end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) * 1e-9;
+    double per_frame = state.iterations() ? seconds / static_cast<double>(state.iterations()) : 0.0;
+    state.counters["core_pct_at_125fps"] = per_frame * 125.0 * 100.0;
+}
+
+void BM_LvglBackFullRedraw(benchmark::State& state) {
+    Scenes& s = scenes();
+    measure(state, [&] { Scenes::redraw(s.back); });
+    benchmark::DoNotOptimize(s.back.sink.data());
+}
+BENCHMARK(BM_LvglBackFullRedraw);
+
+void BM_LvglFrontAnimatedFullRedraw(benchmark::State& state) {
+    Scenes& s = scenes();
+    measure(state, [&] { s.tick(); });
+    benchmark::DoNotOptimize(s.front.sink.data());
+}
+BENCHMARK(BM_LvglFrontAnimatedFullRedraw);
+
+void BM_LvglBothDisplaysFrame(benchmark::State& state) {
+    Scenes& s = scenes();
+    measure(state, [&] {
+        lv_obj_invalidate(lv_display_get_screen_active(s.back.disp));
+        s.tick();
+    });
+}
+BENCHMARK(BM_LvglBothDisplaysFrame);
+
+void memset_and_copy(benchmark::State& state, size_t size) {
+    std::vector<uint8_t> frame(size);
+    std::vector<uint8_t> sink(size);
+    uint8_t v = 0;
+    for(auto _ : state) {
+        std::memset(frame.data(), v++, size);
+        benchmark::ClobberMemory();
+        std::memcpy(sink.data(), frame.data(), size);
+        benchmark::DoNotOptimize(sink.data());
+    }
+}
+
+void BM_BackMemsetAndCopy(benchmark::State& state) {
+    memset_and_copy(state, 160 * 80);
+}
+BENCHMARK(BM_BackMemsetAndCopy);
+
+void BM_FrontMemsetAndCopy(benchmark::State& state) {
+    memset_and_copy(state, 72 * 16 * 3);
+}
+BENCHMARK(BM_FrontMemsetAndCopy);
+
+constexpr const char* kGroup =
+    "LVGL full redraws against memset and copy of the same frame buffer:";
+ORVO_BENCH_RATIO(kGroup,
+                 "back 160x80 L8, list of five with icons",
+                 BM_LvglBackFullRedraw,
+                 BM_BackMemsetAndCopy);
+ORVO_BENCH_RATIO(kGroup,
+                 "front 72x16 RGB888 with an animation",
+                 BM_LvglFrontAnimatedFullRedraw,
+                 BM_FrontMemsetAndCopy);
+
+}  // namespace

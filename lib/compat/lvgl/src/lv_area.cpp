@@ -1,0 +1,60 @@
+#include "lv_types.h"
+
+#include <algorithm>
+
+void lv_area_set(lv_area_t* area, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    *area = {x1, y1, x2, y2};
+}
+
+int32_t lv_area_get_width(const lv_area_t* area) {
+    return area->x2 - area->x1 + 1;
+}
+
+int32_t lv_area_get_height(const lv_area_t* area) {
+    return area->y2 - area->y1 + 1;
+}
+
+uint32_t lv_area_get_size(const lv_area_t* area) {
+    if(area->x2 < area->x1 || area->y2 < area->y1) return 0;
+    return static_cast<uint32_t>(lv_area_get_width(area)) *
+           static_cast<uint32_t>(lv_area_get_height(area));
+}
+
+void lv_area_copy(lv_area_t* dest, const lv_area_t* src) {
+    *dest = *src;
+}
+
+void lv_area_move(lv_area_t* area, int32_t x_ofs, int32_t y_ofs) {
+    area->x1 += x_ofs;
+    area->x2 += x_ofs;
+    area->y1 += y_ofs;
+    area->y2 += y_ofs;
+}
+
+bool lv_area_intersect(lv_area_t* res, const lv_area_t* a1, const lv_area_t* a2) {
+    lv_area_t r{std::max(a1->x1, a2->x1), std::max(a1->y1, a2->y1), std::min(a1->x2, a2->x2),
+                std::min(a1->y2, a2->y2)};
+    *res = r;
+    return r.x1 <= r.x2 && r.y1 <= r.y2;
+}
+
+void lv_area_join(lv_area_t* res, const lv_area_t* a1, const lv_area_t* a2) {
+    lv_area_t r{std::min(a1->x1, a2->x1), std::min(a1->y1, a2->y1), std::max(a1->x2, a2->x2),
+                std::max(a1->y2, a2->y2)};
+    *res = r;
+}
+
+bool lv_area_is_in(const lv_area_t* ain, const lv_area_t* aholder, int32_t radius) {
+    (void)radius;
+    return ain->x1 >= aholder->x1 && ain->y1 >= aholder->y1 && ain->x2 <= aholder->x2 &&
+           ain->y2 <= aholder->y2;
+}
+
+bool lv_area_is_on(const lv_area_t* a1, const lv_area_t* a2) {
+    return a1->x1 <= a2->x2 && a1->x2 >= a2->x1 && a1->y1 <= a2->y2 && a1->y2 >= a2->y1;
+}
+
+bool lv_area_is_point_on(const lv_area_t* a, const lv_point_t* p, int32_t radius) {
+    (void)radius;
+    return p->x >= a->x1 && p->x <= a->x2 && p->y >= a->y1 && p->y <= a->y2;
+}
