@@ -99,6 +99,23 @@ cJSON* member(JsonConfig* cfg, const char* key) {
     return cJSON_GetObjectItemCaseSensitive(cfg->root, key);
 }
 
+// A number under `key`, or the default stored in its place.
+template <typename T, typename Convert>
+JsonConfigStatus read_numeric(
+    JsonConfig* cfg, const char* key, T* value, const T* default_value, Convert convert) {
+    tovi_check(value);
+    cJSON* item = member(cfg, key);
+    if(cJSON_IsNumber(item)) {
+        *value = convert(item);
+        return JsonConfigStatusOk;
+    }
+    if(default_value) {
+        replace(cfg, key, cJSON_CreateNumber(*default_value));
+        *value = *default_value;
+    }
+    return JsonConfigStatusMissing;
+}
+
 }  // namespace
 
 extern "C" {
@@ -140,34 +157,15 @@ JsonConfigStatus json_config_read_int(JsonConfig* cfg,
                                       const char* key,
                                       int32_t* value,
                                       const int32_t* default_value) {
-    tovi_check(value);
-    cJSON* item = member(cfg, key);
-    if(cJSON_IsNumber(item)) {
-        *value = item->valueint;
-        return JsonConfigStatusOk;
-    }
-    if(default_value) {
-        replace(cfg, key, cJSON_CreateNumber(*default_value));
-        *value = *default_value;
-    }
-    return JsonConfigStatusMissing;
+    return read_numeric(cfg, key, value, default_value, [](cJSON* item) { return item->valueint; });
 }
 
 JsonConfigStatus json_config_read_number(JsonConfig* cfg,
                                          const char* key,
                                          float* value,
                                          const float* default_value) {
-    tovi_check(value);
-    cJSON* item = member(cfg, key);
-    if(cJSON_IsNumber(item)) {
-        *value = static_cast<float>(item->valuedouble);
-        return JsonConfigStatusOk;
-    }
-    if(default_value) {
-        replace(cfg, key, cJSON_CreateNumber(*default_value));
-        *value = *default_value;
-    }
-    return JsonConfigStatusMissing;
+    return read_numeric(cfg, key, value, default_value,
+                        [](cJSON* item) { return static_cast<float>(item->valuedouble); });
 }
 
 JsonConfigStatus json_config_read_str(JsonConfig* cfg,
