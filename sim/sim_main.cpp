@@ -65,6 +65,15 @@ void start_coprocessor() {
     host::coproc_start({program.string()});
 }
 
+// One simulator per data folder: before anything in it is touched, so that a
+// second one leaves the first's control socket and files alone.
+bool take_data_folder(const std::string& data_dir) {
+    std::string error;
+    if(host::platform_lock_data_dir(data_dir, error)) return true;
+    fprintf(stderr, "orvobar-sim: %s\n", error.c_str());
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -89,6 +98,7 @@ int main(int argc, char** argv) {
                 failure.message().c_str());
         return EXIT_FAILURE;
     }
+    if(!take_data_folder(options.data_dir)) return EXIT_FAILURE;
 
     // First: every thread started after this inherits the blocked signals.
     wait_for_stop_in_background();

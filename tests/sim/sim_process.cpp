@@ -24,10 +24,18 @@ int remaining_ms(SimProcess::Clock::time_point deadline) {
     return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t found = 0;
+    for(size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        found++;
+    return found;
+}
+
 }  // namespace
 
 SimProcess::SimProcess(const std::vector<std::string>& arguments,
-                       const std::vector<std::string>& environment) {
+                       const std::vector<std::string>& environment,
+                       Streams streams) {
     int pipe_fds[2];
     if(pipe2(pipe_fds, O_CLOEXEC) != 0) return;
     output_fd_ = pipe_fds[0];
@@ -51,6 +59,9 @@ SimProcess::SimProcess(const std::vector<std::string>& arguments,
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
+    if(streams == Streams::OutputAndErrors) {
+        posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDERR_FILENO);
+    }
     host::ChildSignals signals;
     pid_t pid = -1;
     if(posix_spawn(&pid, argv[0], &actions, signals.get(), argv.data(), envp.data()) == 0) {
@@ -89,9 +100,15 @@ bool SimProcess::read_some(Clock::time_point deadline) {
 }
 
 bool SimProcess::wait_for_output(const std::string& text, std::chrono::milliseconds timeout) {
+    return wait_for_output(text, 1, timeout);
+}
+
+bool SimProcess::wait_for_output(const std::string& text,
+                                 size_t times,
+                                 std::chrono::milliseconds timeout) {
     Clock::time_point deadline = Clock::now() + timeout;
-    while(output_.find(text) == std::string::npos) {
-        if(!read_some(deadline)) return output_.find(text) != std::string::npos;
+    while(occurrences(output_, text) < times) {
+        if(!read_some(deadline)) return occurrences(output_, text) >= times;
     }
     return true;
 }

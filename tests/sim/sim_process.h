@@ -15,20 +15,27 @@ class SimProcess {
 public:
     using Clock = std::chrono::steady_clock;
 
+    // What output() collects; standard error otherwise stays the test's.
+    enum class Streams { Output, OutputAndErrors };
+
     // Starts the simulator with `arguments`; `environment` entries
     // ("NAME=value") are added to the test's own.
     explicit SimProcess(const std::vector<std::string>& arguments,
-                        const std::vector<std::string>& environment = {});
+                        const std::vector<std::string>& environment = {},
+                        Streams streams = Streams::Output);
     // Kills the simulator if it still runs.
     ~SimProcess();
     SimProcess(const SimProcess&) = delete;
     SimProcess& operator=(const SimProcess&) = delete;
 
     bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
 
     // Reads standard output until it contains `text`; false when the time is
     // up or the output ended first.
     bool wait_for_output(const std::string& text, std::chrono::milliseconds timeout);
+    // The same until `text` is there `times` times.
+    bool wait_for_output(const std::string& text, size_t times, std::chrono::milliseconds timeout);
     const std::string& output() const { return output_; }
 
     void send_signal(int signal);

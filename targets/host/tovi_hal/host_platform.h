@@ -30,5 +30,19 @@ std::string platform_data_dir();
 // `name` inside the data folder, empty when none is set.
 std::string platform_data_path(const std::string& name);
 
+// Makes `data_dir` this process's for as long as it lives, resets included:
+// an exclusive lock on its "sim.lock", which records our pid. Taken before
+// anything in the folder is touched (the control socket first of all), so a
+// second simulator on the same folder stops before it disturbs the first.
+// False with a reason in `error` (naming the folder and, when the lock file
+// tells, the pid of the simulator that has it) when the folder is taken or
+// the lock file cannot be made.
+//
+// The board's reset re-executes this program in the same process: the lock's
+// descriptor is kept open across it (no close-on-exec) and its number and
+// our pid are left in the environment, so that the new image takes the lock
+// it already holds again instead of finding it held by "another" simulator.
+bool platform_lock_data_dir(const std::string& data_dir, std::string& error);
+
 }  // namespace host
 #endif
