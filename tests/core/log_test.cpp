@@ -128,6 +128,25 @@ TEST_F(Log, HandlersAreUniqueAndReachedNewestFirstInThreePiecesPerLine) {
     EXPECT_TRUE(tovi_log_remove_handler({handler_b, nullptr}));
 }
 
+// A tag longer than the header's fixed buffer cut the header off: the
+// closing bracket, the blank and the colour reset were lost.
+TEST_F(Log, TheHeaderKeepsItsEndWhateverTheTagsLength) {
+    for(size_t length : {0u, 1u, 66u, 70u, 90u, 300u}) {
+        std::string tag(length, 't');
+        g_pieces.clear();
+        ASSERT_TRUE(tovi_log_add_handler({handler_a, nullptr}));
+        tovi_log_print_format(ToviLogLevelWarn, tag.c_str(), "message %d", 7);
+        EXPECT_TRUE(tovi_log_remove_handler({handler_a, nullptr}));
+
+        ASSERT_EQ(g_pieces.size(), 3u) << length;
+        std::regex header("^[0-9]+ \x1b\\[0;33m\\[W\\]\\[" + tag + "\\] \x1b\\[0m$");
+        EXPECT_TRUE(std::regex_match(g_pieces[0].text, header))
+            << length << ": " << g_pieces[0].text;
+        EXPECT_EQ(g_pieces[1].text, "message 7") << length;
+        EXPECT_EQ(g_pieces[2].text, "\r\n") << length;
+    }
+}
+
 TEST_F(Log, RawOutputHelpers) {
     tovi_log_puts("n=");
     tovi_log_putu32(4294967295u);

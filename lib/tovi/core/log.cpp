@@ -1,6 +1,5 @@
 #include "tovi/core/log.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -165,18 +164,18 @@ void tovi_log_print_vformat(ToviLogLevel level, const char* tag, const char* for
     bool may_wait = tovi_kernel_is_running() && !tovi_kernel_is_irq_or_masked();
     if(!port_mutex_take(g_log.mutex, may_wait ? PORT_WAIT_FOREVER : 0)) return;
 
+    // Header and message in the line's one string, written as two pieces:
+    // the header is as long as the tag makes it, never cut.
     LevelDecoration deco = decoration(level);
-    char header[96];
-    int header_size = print_snprintf(header, sizeof(header), "%lu %s[%s][%s] \x1b[0m",
-                                     static_cast<unsigned long>(tovi_get_tick()), deco.colour,
-                                     deco.letter, tag ? tag : "");
-    size_t header_length = std::min(static_cast<size_t>(header_size), sizeof(header) - 1);
-    tovi_log_tx(reinterpret_cast<const uint8_t*>(header), header_length);
-
-    ToviString* message = tovi_string_alloc_vprintf(format, args);
-    tovi_log_tx(reinterpret_cast<const uint8_t*>(tovi_string_get_cstr(message)),
-                tovi_string_size(message));
-    tovi_string_free(message);
+    ToviString* line = tovi_string_alloc_printf("%lu %s[%s][%s] \x1b[0m",
+                                                static_cast<unsigned long>(tovi_get_tick()),
+                                                deco.colour, deco.letter, tag ? tag : "");
+    size_t header_length = tovi_string_size(line);
+    tovi_string_cat_vprintf(line, format, args);
+    const auto* text = reinterpret_cast<const uint8_t*>(tovi_string_get_cstr(line));
+    tovi_log_tx(text, header_length);
+    tovi_log_tx(text + header_length, tovi_string_size(line) - header_length);
+    tovi_string_free(line);
 
     tovi_log_tx(reinterpret_cast<const uint8_t*>("\r\n"), 2);
     unlock();
