@@ -7,12 +7,28 @@
 // Protocol: the client sends one command per line, words separated by
 // blanks. The simulator answers with any number of output lines, then a
 // last line that is either "ok" or "error: <reason>".
+//
+// Bounds, so that no client can make the simulator grow or stop serving:
+// - A line has at most kControlLineMax bytes before its newline. A longer
+//   one is answered "error: command line longer than ... bytes" as soon as
+//   it passes the limit, without echoing it; the rest of that line is read
+//   and dropped, and the connection goes on with the next line.
+// - At most kControlClientsMax connections are served at once, each by a
+//   thread of its own; one more is answered "error: too many control
+//   connections ..." and closed.
+// - Out of descriptors (or memory), accepting backs off briefly and tries
+//   again: waiting connections are taken once some are free.
 
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace sim {
+
+constexpr size_t kControlLineMax = 4096;
+constexpr size_t kControlClientsMax = 16;
 
 using ControlArgs = std::vector<std::string>;
 
@@ -37,8 +53,28 @@ std::string control_execute(const std::string& line);
 // The socket's path for a data folder.
 std::string control_socket_path(const std::string& data_dir);
 
-// Serves the socket in a host thread of its own. False with a reason in
-// `error` when the socket cannot be opened.
+// The registered commands served on a socket, by a host thread that accepts
+// and one thread per connection.
+class ControlServer {
+public:
+    // Listens on `socket_path` (replacing a socket file left there); null
+    // with a reason in `error` when it cannot.
+    static std::unique_ptr<ControlServer> start(const std::string& socket_path, std::string& error);
+    // Stops accepting, ends the open connections and waits for their
+    // threads. Not from a command: it would wait for itself.
+    ~ControlServer();
+    ControlServer(const ControlServer&) = delete;
+    ControlServer& operator=(const ControlServer&) = delete;
+
+private:
+    class State;
+    explicit ControlServer(std::unique_ptr<State> state);
+
+    std::unique_ptr<State> state_;
+};
+
+// The simulator's server for the life of the process. False with a reason
+// in `error` when the socket cannot be opened.
 bool control_start(const std::string& socket_path, std::string& error);
 
 }  // namespace sim
