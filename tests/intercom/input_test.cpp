@@ -177,6 +177,47 @@ TEST_F(InputServiceTest, PressAndReleaseBeforeTheThreadRunsStillComeInOrder) {
     EXPECT_EQ(seen[3].event.sequence_number, seen[0].event.sequence_number + 1);
 }
 
+// Reports that came before the input thread ran were merged per key: five
+// quick clicks gave three presses, ten encoder steps two.
+TEST_F(InputServiceTest, ABurstOfReportsGivesEveryPressInTheOrderTheyCame) {
+    constexpr int kClicks = 50;
+    constexpr int kSteps = 100;
+    InputService service(false);
+    EventRecorder recorder;
+    // More reports than the queue holds: the reporter waits for room, as the
+    // intercom's receive thread does, holding the link back meanwhile.
+    std::thread reporter([&service] {
+        const InputCommonEvent press = report(InputDeviceButton, InputButtonOk, InputActionPress);
+        const InputCommonEvent release =
+            report(InputDeviceButton, InputButtonOk, InputActionRelease);
+        for(int i = 0; i < kClicks; i++) {
+            input_on_report(&press, sizeof(press), service.get());
+            input_on_report(&release, sizeof(release), service.get());
+        }
+        for(int i = 0; i < kSteps; i++) {
+            const InputCommonEvent step = i % 4 == 3 ? report(InputDeviceEncoder, 0xFF, 0xFF)
+                                                     : report(InputDeviceEncoder, 0x01, 0x00);
+            input_on_report(&step, sizeof(step), service.get());
+        }
+    });
+    std::this_thread::sleep_for(50ms);
+    service.run();
+    reporter.join();
+
+    std::vector<Seen> seen = recorder.wait(3 * (kClicks + kSteps));
+    ASSERT_EQ(seen.size(), 3U * (kClicks + kSteps));
+    const InputType kTypes[] = {InputTypePress, InputTypeShort, InputTypeRelease};
+    for(size_t i = 0; i < seen.size(); i++) {
+        size_t action = i / 3;
+        InputKey key = action < kClicks              ? InputKeyOk
+                       : (action - kClicks) % 4 == 3 ? InputKeyDown
+                                                     : InputKeyUp;
+        ASSERT_EQ(seen[i].event.key, key) << i;
+        ASSERT_EQ(seen[i].event.type, kTypes[i % 3]) << i;
+        ASSERT_EQ(seen[i].event.sequence_number, seen[0].event.sequence_number + action) << i;
+    }
+}
+
 TEST_F(InputServiceTest, AbsoluteStateFollowsHeldButtonsAndTheLastSwitchPosition) {
     InputService service;
     EventRecorder recorder;

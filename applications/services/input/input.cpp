@@ -10,6 +10,7 @@
 #include "input_i.h"
 #include "services/intercom/intercom.h"
 #include "tovi/core/check.h"
+#include "tovi/core/kernel.h"
 #include "tovi/core/log.h"
 #include "tovi/core/record.h"
 
@@ -30,12 +31,12 @@ constexpr std::array<const char*, InputTypeMAX> kTypeNames = {
     "InputTypePress", "InputTypeRelease", "InputTypeShort", "InputTypeLong", "InputTypeRepeat",
 };
 
-// Custom event bits: a press of key k is bit k, its release bit k + 12.
-constexpr uint32_t press_bit(InputKey key) {
-    return 1U << key;
-}
-constexpr uint32_t release_bit(InputKey key) {
-    return 1U << (key + InputKeyMAX);
+// The one custom event bit: key actions wait in the ring.
+constexpr uint32_t kActionsQueued = 1;
+constexpr uint8_t kToggle = InputEdgePress | InputEdgeRelease;
+
+void check_key(InputKey key) {
+    tovi_check(key < InputKeyMAX);
 }
 
 void publish(Input* input, InputKey key, InputType type, uint32_t sequence) {
@@ -72,28 +73,71 @@ void on_press_tick(void* context) {
     pin->press_counter = counter;
 }
 
-// Input thread. For one key the press goes before the release, so that a
-// press and release merged into one pass still read Press, Short, Release.
-void on_key_events(uint32_t events, void* context) {
-    auto* input = static_cast<Input*>(context);
-    for(uint8_t k = 0; k < InputKeyMAX; k++) {
-        auto key = static_cast<InputKey>(k);
-        InputPinState& pin = input->pin_states[k];
-        if(events & press_bit(key)) {
-            input->sequence = input->sequence + 1;
-            pin.sequence = input->sequence;
-            publish(input, key, InputTypePress, pin.sequence);
-            tovi_event_loop_timer_start(pin.press_timer, kPressTickMs);
-            update_absolute_state(input, key, InputTypePress);
-        }
-        if(events & release_bit(key)) {
-            tovi_event_loop_timer_stop(pin.press_timer);
-            if(pin.press_counter < kLongTicks) publish(input, key, InputTypeShort, pin.sequence);
-            pin.press_counter = 0;
-            publish(input, key, InputTypeRelease, pin.sequence);
-            update_absolute_state(input, key, InputTypeRelease);
-        }
+void handle_action(Input* input, InputKeyAction action) {
+    InputKey key = action.key;
+    InputPinState& pin = input->pin_states[key];
+    if(action.edges & InputEdgePress) {
+        input->sequence = input->sequence + 1;
+        pin.sequence = input->sequence;
+        publish(input, key, InputTypePress, pin.sequence);
+        tovi_event_loop_timer_start(pin.press_timer, kPressTickMs);
+        update_absolute_state(input, key, InputTypePress);
     }
+    if(action.edges & InputEdgeRelease) {
+        tovi_event_loop_timer_stop(pin.press_timer);
+        if(pin.press_counter < kLongTicks) publish(input, key, InputTypeShort, pin.sequence);
+        pin.press_counter = 0;
+        publish(input, key, InputTypeRelease, pin.sequence);
+        update_absolute_state(input, key, InputTypeRelease);
+    }
+}
+
+bool take_action(Input* input, InputKeyAction& action) {
+    TOVI_CRITICAL_ENTER();
+    bool taken = input->action_count > 0;
+    if(taken) {
+        action = input->actions[input->action_head];
+        input->action_head = (input->action_head + 1) % INPUT_ACTION_QUEUE_LENGTH;
+        input->action_count--;
+    }
+    TOVI_CRITICAL_EXIT();
+    if(taken) tovi_check(tovi_semaphore_release(input->action_slots) == ToviStatusOk);
+    return taken;
+}
+
+// Input thread. Actions are handled one at a time in the order they came, so
+// that a burst of clicks or encoder steps gives one press each; a toggle's
+// press goes before its release, so it reads Press, Short, Release.
+void on_key_events(uint32_t, void* context) {
+    auto* input = static_cast<Input*>(context);
+    uint32_t dropped = input->actions_dropped;
+    if(dropped) {
+        input->actions_dropped = 0;
+        TOVI_LOG_W(kTag, "Key actions lost, queue full: %lu", static_cast<unsigned long>(dropped));
+    }
+    for(InputKeyAction action; take_action(input, action);)
+        handle_action(input, action);
+}
+
+enum class Room { Wait, DropWhenFull };
+
+// Any thread; from an interrupt with DropWhenFull only.
+void queue_action(Input* input, InputKey key, uint8_t edges, Room room) {
+    tovi_check(input);
+    check_key(key);
+    ToviWait wait = room == Room::Wait ? ToviWaitForever : 0;
+    if(tovi_semaphore_acquire(input->action_slots, wait) != ToviStatusOk) {
+        TOVI_CRITICAL_ENTER();
+        input->actions_dropped = input->actions_dropped + 1;
+        TOVI_CRITICAL_EXIT();
+    } else {
+        TOVI_CRITICAL_ENTER();
+        uint32_t tail = (input->action_head + input->action_count) % INPUT_ACTION_QUEUE_LENGTH;
+        input->actions[tail] = InputKeyAction{key, edges};
+        input->action_count++;
+        TOVI_CRITICAL_EXIT();
+    }
+    tovi_event_loop_set_custom_event(input->event_loop, kActionsQueued);
 }
 
 void on_request(void* object, void* context) {
@@ -104,10 +148,6 @@ void on_request(void* object, void* context) {
     tovi_check(request->type == InputRequestTypeGetAbsState);
     request->absolute_state = input->absolute_state;
     tovi_api_lock_unlock(request->lock);
-}
-
-void check_key(InputKey key) {
-    tovi_check(key < InputKeyMAX);
 }
 
 }  // namespace
@@ -129,6 +169,8 @@ Input* input_alloc(ToviPubSub* event_pubsub) {
         pin.press_timer = tovi_event_loop_timer_alloc(input->event_loop, on_press_tick,
                                                       ToviEventLoopTimerTypePeriodic, &pin);
     }
+    input->action_slots =
+        tovi_semaphore_alloc(INPUT_ACTION_QUEUE_LENGTH, INPUT_ACTION_QUEUE_LENGTH);
     tovi_event_loop_set_custom_event_callback(input->event_loop, on_key_events, input);
     return input;
 }
@@ -139,6 +181,7 @@ void input_free(Input* input) {
         tovi_event_loop_timer_free(pin.press_timer);
     tovi_event_loop_unsubscribe(input->event_loop, input->request_queue);
     tovi_message_queue_free(input->request_queue);
+    tovi_semaphore_free(input->action_slots);
     tovi_event_loop_free(input->event_loop);
     free(input);
 }
@@ -153,21 +196,23 @@ void input_on_report(const void* data, size_t size, void* context) {
         if(report.button.button > InputButtonStart) return;
         auto key = static_cast<InputKey>(InputKeyOk + static_cast<int>(report.button.button));
         if(report.button.action == InputActionPress) {
-            input_key_press(input, key);
+            queue_action(input, key, InputEdgePress, Room::Wait);
         } else if(report.button.action == InputActionRelease) {
-            input_key_release(input, key);
+            queue_action(input, key, InputEdgeRelease, Room::Wait);
         }
         break;
     }
     case InputDeviceSwitch:
         if(report.switch_position.position > InputSwitchPositionSettings) return;
-        input_key_toggle(input,
-                         static_cast<InputKey>(InputKeyOrvo +
-                                               static_cast<int>(report.switch_position.position)));
+        queue_action(
+            input,
+            static_cast<InputKey>(InputKeyOrvo + static_cast<int>(report.switch_position.position)),
+            kToggle, Room::Wait);
         break;
     case InputDeviceEncoder:
         // One toggle per report, whatever the number of steps.
-        input_key_toggle(input, report.encoder_steps > 0 ? InputKeyUp : InputKeyDown);
+        queue_action(input, report.encoder_steps > 0 ? InputKeyUp : InputKeyDown, kToggle,
+                     Room::Wait);
         break;
     default:
         break;
@@ -184,22 +229,19 @@ InputAbsoluteState input_get_absolute_state(Input* input) {
     return request.absolute_state;
 }
 
+// These may be called from interrupts, so they never wait: with the ring
+// full the action is dropped and counted. The coprocessor's reports wait for
+// room instead (input_on_report), holding the link back.
 void input_key_press(Input* input, InputKey key) {
-    tovi_check(input);
-    check_key(key);
-    tovi_event_loop_set_custom_event(input->event_loop, press_bit(key));
+    queue_action(input, key, InputEdgePress, Room::DropWhenFull);
 }
 
 void input_key_release(Input* input, InputKey key) {
-    tovi_check(input);
-    check_key(key);
-    tovi_event_loop_set_custom_event(input->event_loop, release_bit(key));
+    queue_action(input, key, InputEdgeRelease, Room::DropWhenFull);
 }
 
 void input_key_toggle(Input* input, InputKey key) {
-    tovi_check(input);
-    check_key(key);
-    tovi_event_loop_set_custom_event(input->event_loop, press_bit(key) | release_bit(key));
+    queue_action(input, key, kToggle, Room::DropWhenFull);
 }
 
 const char* input_get_key_name(InputKey key) {

@@ -8,6 +8,7 @@
 #include "tovi/core/event_loop.h"
 #include "tovi/core/message_queue.h"
 #include "tovi/core/pubsub.h"
+#include "tovi/core/semaphore.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -21,6 +22,19 @@ typedef struct InputPinState {
     Input* input;
 } InputPinState;
 
+// Key edges waiting for the input thread, in the order they happened.
+#define INPUT_ACTION_QUEUE_LENGTH 64
+
+typedef enum {
+    InputEdgePress = 1,
+    InputEdgeRelease = 2,
+} InputEdge;
+
+typedef struct {
+    InputKey key;
+    uint8_t edges;  // InputEdge bits; a toggle carries both
+} InputKeyAction;
+
 struct Input {
     ToviPubSub* event_pubsub;
     ToviEventLoop* event_loop;
@@ -28,6 +42,15 @@ struct Input {
     InputPinState pin_states[InputKeyMAX];
     volatile uint32_t sequence;  // the last press number handed out
     InputAbsoluteState absolute_state;
+
+    // A ring of key actions, changed inside critical sections. Its free
+    // slots are counted by `action_slots`, so that a reporter thread can wait
+    // for room instead of losing an action.
+    InputKeyAction actions[INPUT_ACTION_QUEUE_LENGTH];
+    uint32_t action_head;   // next to take
+    uint32_t action_count;  // waiting
+    ToviSemaphore* action_slots;
+    volatile uint32_t actions_dropped;  // by interrupt callers that found no room
 };
 
 typedef enum {
