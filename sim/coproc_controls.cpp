@@ -43,6 +43,32 @@ ControlHandler forward_as(std::string verb) {
     };
 }
 
+// The board's view of the chip, then the link as the chip sees it.
+bool chip_state(const ControlArgs& args, std::string& out) {
+    if(args.size() != 1) {
+        out = "coproc takes no arguments";
+        return false;
+    }
+    out = "chip " + host::coproc_state() + "\n";
+    std::string answer;
+    if(host::coproc_control("link", answer, kAnswerTimeout) && answer.rfind("ok ", 0) == 0) {
+        out += "link " + answer.substr(3) + "\n";
+    }
+    return true;
+}
+
+bool restart_chip(const ControlArgs& args, std::string& out) {
+    if(args.size() != 1) {
+        out = "coproc-restart takes no arguments";
+        return false;
+    }
+    if(!host::coproc_restart()) {
+        out = "there is no coprocessor program to start";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void register_coproc_controls() {
@@ -53,12 +79,19 @@ void register_coproc_controls() {
         {"hold", "<ok|back|start> <ms>", "press a button for ms milliseconds", forward});
     control_register(
         {"switch", "<orvo|status|off|apps|settings>", "move the mode switch", forward});
-    control_register({"encoder", "<steps>", "turn the encoder by steps (negative: down)", forward});
+    control_register({"encoder", "<steps>",
+                      "turn the encoder by -1000 to 1000 steps (negative: down)", forward});
     control_register({"keys", "", "the buttons held and the switch position", forward_as("input")});
     control_register(
         {"lights", "", "what the status lights show: preset, colour (b g r), bytes", forward});
-    control_register(
-        {"coproc", "", "the coprocessor link: state and frame counts", forward_as("link")});
+    control_register({"coproc", "",
+                      "the coprocessor: its program (running, in reset, dead and why) and the "
+                      "link's state and frame counts",
+                      chip_state});
+    control_register({"coproc-restart", "",
+                      "power-cycle the coprocessor: its program is stopped (or reaped) and "
+                      "started again",
+                      restart_chip});
     control_register({"coproc-fault", "<corrupt|mute|unmute|resync>",
                       "break the coprocessor's link: corrupt its next frame, stop or resume "
                       "answering, ask for a re-sync",

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "time_scale.h"
+
 namespace sim {
 
 const char* const kUsage =
@@ -16,7 +18,8 @@ const char* const kUsage =
     "  --data DIR          folder for what the simulated board keeps between runs,\n"
     "                      created if missing (default: $XDG_STATE_HOME/orvobar-sim\n"
     "                      or ~/.local/state/orvobar-sim)\n"
-    "  --time-scale N      run the clock N times faster than real time (default 1)\n"
+    "  --time-scale N      run the clock N times faster than real time, from 0.01\n"
+    "                      to 1000 (default 1); the coprocessor follows it\n"
     "  --log-level LEVEL   log level of every boot: none, error, warn, info, debug or\n"
     "                      trace (default: debug when the battery-backed memory's\n"
     "                      debug flag is set, else info)\n"
@@ -62,15 +65,12 @@ ParseResult parse_options(int argc, char** argv, Options& options, std::string& 
         case 'd':
             options.data_dir = optarg;
             break;
-        case 's': {
-            char* end = nullptr;
-            options.time_scale = strtod(optarg, &end);
-            if(end == optarg || *end || !(options.time_scale > 0)) {
-                error = "--time-scale needs a positive number";
+        case 's':
+            if(!parse_time_scale(optarg, options.time_scale)) {
+                error = "--time-scale needs a number from 0.01 to 1000";
                 return ParseResult::Error;
             }
             break;
-        }
         case 'l':
             if(!is_log_level_name(optarg)) {
                 error = "--log-level needs one of none, error, warn, info, debug, trace";

@@ -6,11 +6,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "lights_channel.h"
 #include "link.h"
 #include "side_line.h"
+#include "time_scale.h"
 #include "timers.h"
 
 namespace {
@@ -30,12 +33,18 @@ using Words = coproc::SideLine::Words;
 constexpr int kLinkFd = 3;
 constexpr int kSideFd = 5;
 
+// The world's controls are bounded so that no single request can flood the
+// link or the chip's memory.
+constexpr int32_t kMaxEncoderSteps = 1000;
+constexpr int32_t kMaxHoldMs = 600000;
+
 const char* const kUsage =
-    "Usage: orvobar-coproc [--boot-loader]\n"
+    "Usage: orvobar-coproc [--boot-loader] [--time-scale N]\n"
     "\n"
     "The radio coprocessor of orvobar-sim; the simulator starts it with its\n"
     "intercom link on descriptor 3, its boot loader line on 4 and the side line\n"
-    "(interrupt line and controls) on 5.\n";
+    "(interrupt line and controls) on 5. --time-scale runs its clock N times\n"
+    "faster than real time, as the simulator's (0.01 to 1000, default 1).\n";
 
 bool parse_int(const std::string& text, int32_t& value) {
     const char* end = text.data() + text.size();
@@ -51,8 +60,9 @@ struct Coprocessor {
     coproc::LightsChannel lights;
     coproc::ConsoleChannel console;
 
-    Coprocessor()
-        : side(
+    explicit Coprocessor(double time_scale)
+        : timers(time_scale),
+          side(
               kSideFd,
               [this](bool low) { on_main_line(low); },
               [this](const Words& words) { return control(words); }),
@@ -71,6 +81,9 @@ struct Coprocessor {
     std::string fault_control(const Words& words);
 };
 
+const char* const kBackedUp =
+    "error: the link is backed up: the main processor is not taking reports";
+
 std::string Coprocessor::button_control(const Words& words) {
     const std::string& verb = words[0];
     InputButton button;
@@ -79,13 +92,16 @@ std::string Coprocessor::button_control(const Words& words) {
     }
     if(verb == "hold") {
         int32_t ms = 0;
-        if(words.size() != 3 || !parse_int(words[2], ms) || ms < 0) {
-            return "error: hold takes a button and milliseconds";
+        if(words.size() != 3 || !parse_int(words[2], ms) || ms < 0 || ms > kMaxHoldMs) {
+            return "error: hold takes a button and milliseconds from 0 to " +
+                   std::to_string(kMaxHoldMs);
         }
+        if(!link.has_room(2)) return kBackedUp;
         input.hold(button, static_cast<uint32_t>(ms));
         return "ok";
     }
     if(words.size() != 2) return "error: " + verb + " takes one button";
+    if(!link.has_room(verb == "click" ? 2 : 1)) return kBackedUp;
     if(verb == "press") {
         input.press(button);
     } else if(verb == "release") {
@@ -123,14 +139,18 @@ std::string Coprocessor::control(const Words& words) {
         if(words.size() != 2 || !InputChannel::find_position(words[1], position)) {
             return "error: switch takes orvo, status, off, apps or settings";
         }
+        if(!link.has_room(1)) return kBackedUp;
         input.move_switch(position);
         return "ok";
     }
     if(verb == "encoder") {
         int32_t steps = 0;
-        if(words.size() != 2 || !parse_int(words[1], steps)) {
-            return "error: encoder takes a step count";
+        if(words.size() != 2 || !parse_int(words[1], steps) || steps == 0 ||
+           steps < -kMaxEncoderSteps || steps > kMaxEncoderSteps) {
+            return "error: encoder takes a step count from -" + std::to_string(kMaxEncoderSteps) +
+                   " to " + std::to_string(kMaxEncoderSteps) + ", not 0";
         }
+        if(!link.has_room(static_cast<size_t>(std::abs(steps)))) return kBackedUp;
         input.turn(steps);
         return "ok";
     }
@@ -153,21 +173,26 @@ int run_boot_loader() {
     return 0;
 }
 
-int run() {
-    Coprocessor chip;
+int run(double time_scale) {
+    Coprocessor chip(time_scale);
     fcntl(kLinkFd, F_SETFL, fcntl(kLinkFd, F_GETFL) | O_NONBLOCK);
     // Out of reset, it asks for a synchronisation: a main processor that
     // is already running has lost the alignment with the chip's restart.
     chip.link.request_resync();
     while(!chip.side.ended() && !chip.link.ended()) {
         pollfd entries[2] = {{kSideFd, POLLIN, 0}, {kLinkFd, chip.link.poll_events(), 0}};
-        int timeout = -1;
+        // To the nanosecond: at a fast clock a millisecond of the world is
+        // a microsecond here.
+        timespec timeout{};
+        timespec* until = nullptr;
         if(auto next = chip.timers.next()) {
-            auto left =
-                std::chrono::ceil<std::chrono::milliseconds>(*next - coproc::Timers::Clock::now());
-            timeout = static_cast<int>(std::max<int64_t>(left.count(), 0));
+            auto left = std::max(*next - coproc::Timers::Clock::now(),
+                                 coproc::Timers::Clock::duration::zero());
+            auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+            timeout = {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+            until = &timeout;
         }
-        if(poll(entries, 2, timeout) < 0 && errno != EINTR) return 1;
+        if(ppoll(entries, 2, until, nullptr) < 0 && errno != EINTR) return 1;
         chip.timers.run_due();
         // The side line first: a sync request goes ahead of the leaders
         // that follow it on the link.
@@ -181,13 +206,20 @@ int run() {
 
 int main(int argc, char** argv) {
     bool boot_loader = false;
+    double time_scale = 1.0;
     for(int i = 1; i < argc; i++) {
         if(strcmp(argv[i], "--boot-loader") == 0) {
             boot_loader = true;
+        } else if(strcmp(argv[i], "--time-scale") == 0 && i + 1 < argc &&
+                  sim::parse_time_scale(argv[i + 1], time_scale)) {
+            i++;
         } else {
             fputs(kUsage, strcmp(argv[i], "--help") == 0 ? stdout : stderr);
             return strcmp(argv[i], "--help") == 0 ? 0 : 2;
         }
     }
-    return boot_loader ? run_boot_loader() : run();
+    // The default slack of 50 us on every wake-up is 50 ms of the world at
+    // the fastest clock.
+    prctl(PR_SET_TIMERSLACK, 1UL);
+    return boot_loader ? run_boot_loader() : run(time_scale);
 }

@@ -19,9 +19,15 @@ using namespace std::chrono_literals;
 constexpr uint8_t kFirstLeader = 0x55;
 constexpr uint8_t kSecondLeader = 0xAA;
 // The main processor repeats the first leader every 5 ms, alone on the
-// line; frame bytes that were still on their way when it started over come
-// in bursts. A first leader is a 0x55 followed by this much silence.
+// line, and sends the second one alone before 100 ms of silence; frame bytes
+// that were still on their way when it started over come in bursts. A
+// leader is a leader byte followed by this much silence, or by nothing but
+// repeats of itself.
 constexpr auto kLeaderSilence = 2ms;
+// ...and at least this much real time: at a fast clock, waking up to look
+// takes longer than 2 ms of the world, and bursts of old frame bytes may
+// come apart in time.
+constexpr std::chrono::microseconds kLeaderSilenceReal{200};
 // The main processor waits 100 ms before its first frame; we start a
 // little earlier, so that nothing of ours is lost in its clear.
 constexpr auto kSettle = 50ms;
@@ -102,21 +108,12 @@ void Link::on_ready(short revents) {
             ended_ = true;
             return;
         }
-        if(got > 0 && leader_timer_) timers_.cancel(std::exchange(leader_timer_, 0));
-        for(ssize_t i = 0; i < got; i++)
-            on_byte(buffer[i]);
-        // What came ended in a first leader: if silence follows, it was the
-        // main processor's. Each one is answered: the main processor takes
-        // the first answer and drops the others while it polls for the
-        // second leader.
-        bool waiting = state_ == State::WaitFirstLeader || state_ == State::WaitSecondLeader;
-        if(got > 0 && waiting && buffer[got - 1] == kFirstLeader) {
-            leader_timer_ = timers_.after(kLeaderSilence, [this] {
-                leader_timer_ = 0;
-                if(state_ != State::WaitFirstLeader && state_ != State::WaitSecondLeader) return;
-                send_raw(kFirstLeader);
-                state_ = State::WaitSecondLeader;
-            });
+        if(got > 0) {
+            auto bytes = std::span<const uint8_t>(buffer, static_cast<size_t>(got));
+            bool waiting = state_ == State::WaitFirstLeader || state_ == State::WaitSecondLeader;
+            for(uint8_t byte : bytes)
+                on_byte(byte);
+            if(waiting) watch_for_leader(bytes);
         }
     }
     if(revents & POLLOUT) write_pending();
@@ -129,14 +126,6 @@ void Link::on_byte(uint8_t byte) {
     case State::WaitFirstLeader:
         return;
     case State::WaitSecondLeader:
-        if(byte != kSecondLeader) return;
-        send_raw(kSecondLeader);
-        state_ = State::Settling;
-        syncs_++;
-        settle_timer_ = timers_.after(kSettle, [this] {
-            settle_timer_ = 0;
-            state_ = State::Running;
-        });
         return;
     case State::Settling:
         // Only the main processor's first frame can come now.
@@ -151,6 +140,45 @@ void Link::on_byte(uint8_t byte) {
         }
         return;
     }
+}
+
+// Cases of what came while waiting for a leader:
+// - only repeats of the leader being confirmed: it stays a candidate;
+// - anything else: the candidate is dropped, and the last byte becomes the
+//   new one if it is a leader expected now (0x55 first; then 0x55 again, each
+//   answered, or 0xAA).
+void Link::watch_for_leader(std::span<const uint8_t> bytes) {
+    bool repeats = leader_timer_ && std::all_of(bytes.begin(), bytes.end(), [this](uint8_t byte) {
+                       return byte == leader_candidate_;
+                   });
+    if(repeats) return;
+    if(leader_timer_) timers_.cancel(std::exchange(leader_timer_, 0));
+    uint8_t last = bytes.back();
+    bool expected =
+        last == kFirstLeader || (last == kSecondLeader && state_ == State::WaitSecondLeader);
+    if(!expected) return;
+    leader_candidate_ = last;
+    auto floor = std::chrono::duration_cast<Timers::Clock::duration>(
+        std::chrono::duration<double, std::micro>(kLeaderSilenceReal.count() * timers_.scale()));
+    leader_timer_ = timers_.after(std::max<Timers::Clock::duration>(kLeaderSilence, floor), [this] {
+        leader_timer_ = 0;
+        on_leader(leader_candidate_);
+    });
+}
+
+void Link::on_leader(uint8_t leader) {
+    if(state_ != State::WaitFirstLeader && state_ != State::WaitSecondLeader) return;
+    send_raw(leader);
+    if(leader == kFirstLeader) {
+        state_ = State::WaitSecondLeader;
+        return;
+    }
+    state_ = State::Settling;
+    syncs_++;
+    settle_timer_ = timers_.after(kSettle, [this] {
+        settle_timer_ = 0;
+        state_ = State::Running;
+    });
 }
 
 void Link::on_frame() {

@@ -30,6 +30,11 @@ public:
     void set_receiver(IntercomChannel channel, Receiver receiver);
     // Queues one frame (at most 1019 bytes); frames wait while unsynchronised.
     void send(IntercomChannel channel, std::span<const uint8_t> payload);
+    // Whether `frames` more fit the transmit queue, which is bounded: a main
+    // processor that stops taking frames must not make the chip grow without
+    // end.
+    bool has_room(size_t frames) const { return tx_queue_.size() + frames <= kMaxQueuedFrames; }
+    static constexpr size_t kMaxQueuedFrames = 2048;
 
     // The main processor's sync request pulse.
     void on_sync_request();
@@ -52,6 +57,8 @@ private:
     enum class State { Unsynced, WaitFirstLeader, WaitSecondLeader, Settling, Running };
 
     void on_byte(uint8_t byte);
+    void watch_for_leader(std::span<const uint8_t> bytes);
+    void on_leader(uint8_t leader);
     void on_frame();
     void write_pending();
     void send_raw(uint8_t byte);
@@ -74,6 +81,7 @@ private:
     bool resync_pending_ = false;
     Timers::Id settle_timer_ = 0;
     Timers::Id leader_timer_ = 0;
+    uint8_t leader_candidate_ = 0;  // the byte leader_timer_ confirms
 
     uint64_t frames_in_ = 0;
     uint64_t frames_out_ = 0;

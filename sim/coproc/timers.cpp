@@ -4,7 +4,9 @@ namespace coproc {
 
 Timers::Id Timers::after(Clock::duration delay, std::function<void()> callback) {
     Id id = next_id_++;
-    entries_.emplace(Clock::now() + delay, Entry{id, std::move(callback)});
+    auto real = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double, Clock::period>(static_cast<double>(delay.count()) / scale_));
+    entries_.emplace(Clock::now() + real, Entry{id, std::move(callback)});
     return id;
 }
 

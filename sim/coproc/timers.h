@@ -1,6 +1,8 @@
 #pragma once
 
-// One-shot timers of the coprocessor's single-threaded main loop.
+// One-shot timers of the coprocessor's single-threaded main loop. Delays are
+// in the simulated world's time: the board runs its clock `scale` times
+// faster than real time, and so does the chip.
 
 #include <chrono>
 #include <cstdint>
@@ -15,6 +17,10 @@ public:
     using Clock = std::chrono::steady_clock;
     using Id = uint64_t;
 
+    explicit Timers(double scale = 1.0) : scale_(scale) {}
+
+    double scale() const { return scale_; }
+
     Id after(Clock::duration delay, std::function<void()> callback);
     void cancel(Id id);
     std::optional<Clock::time_point> next() const;
@@ -26,6 +32,7 @@ private:
         Id id;
         std::function<void()> callback;
     };
+    double scale_;
     std::multimap<Clock::time_point, Entry> entries_;
     Id next_id_ = 1;
 };

@@ -5,7 +5,13 @@
 #include <signal.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "sim_process.h"
 #include "temp_dir.h"
@@ -56,6 +62,184 @@ TEST(SimulatorIntercom, ALinkedCoprocessorTurnsAClickIntoKeyEventsAndKeepsTheLig
 
     sim.send_signal(SIGINT);
     EXPECT_EQ(sim.wait_for_exit(kTimeout), 0) << sim.output();
+}
+
+size_t count_of(const std::string& output, const std::string& text) {
+    size_t found = 0;
+    for(size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1))
+        found++;
+    return found;
+}
+
+// Waits until the coprocessor says its link runs.
+bool wait_for_link(const std::string& dir, const std::string& text = "link running") {
+    auto deadline = std::chrono::steady_clock::now() + kTimeout;
+    while(std::chrono::steady_clock::now() < deadline) {
+        if(test::run_ctl(dir, "coproc").output.find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return false;
+}
+
+// The simulator's process id, from its coprocessor's parent.
+long process_parent(long pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // "pid (name) state ppid ...": the name may hold blanks, not a ')'.
+    size_t after = line.rfind(')');
+    if(after == std::string::npos) return -1;
+    std::istringstream fields(line.substr(after + 2));
+    char state;
+    long parent = -1;
+    fields >> state >> parent;
+    return parent;
+}
+
+long coproc_pid(const std::string& dir) {
+    std::smatch match;
+    std::string text = test::run_ctl(dir, "coproc").output;
+    if(!std::regex_search(text, match, std::regex("chip running pid ([0-9]+)"))) return -1;
+    return std::stol(match[1]);
+}
+
+// Children of `parent`, as "pid state" for each.
+std::vector<std::string> children_of(long parent) {
+    std::vector<std::string> children;
+    for(const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::string name = entry.path().filename().string();
+        if(name.find_first_not_of("0123456789") != std::string::npos) continue;
+        if(process_parent(std::stol(name)) != parent) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        size_t after = line.rfind(')');
+        children.push_back(name + " " +
+                           (after == std::string::npos ? "?" : line.substr(after + 2, 1)));
+    }
+    return children;
+}
+
+// Rapid input was lost: five quick clicks gave three presses, ten encoder
+// steps two; and the coprocessor program ignored the time scale, so the link
+// never synchronised at a fast clock.
+TEST(SimulatorIntercom, EveryClickAndEncoderStepArrivesAtEveryClockSpeed) {
+    constexpr int kClicks = 50;
+    constexpr int kSteps = 100;
+    for(const char* scale : {"1", "50", "1000"}) {
+        SCOPED_TRACE(std::string("time scale ") + scale);
+        test::TempDir data;
+        const std::string dir = data.path().string();
+        test::SimProcess sim({"--data", dir, "--log-level", "debug", "--time-scale", scale});
+        ASSERT_TRUE(sim.wait_for_output("Startup complete", kTimeout)) << sim.output();
+        ASSERT_TRUE(wait_for_link(dir, "running syncs 1")) << test::run_ctl(dir, "coproc").output;
+
+        for(int i = 0; i < kClicks; i++)
+            ASSERT_EQ(test::run_ctl(dir, "click ok").status, 0);
+        ASSERT_EQ(test::run_ctl(dir, "encoder " + std::to_string(kSteps)).status, 0);
+        ASSERT_EQ(test::run_ctl(dir, "encoder -3").status, 0);
+
+        // The last press of all, by its number, then the count of each.
+        const std::string last = "key: InputKeyDown type: InputTypeRelease sequence: " +
+                                 std::to_string(kClicks + kSteps + 3);
+        ASSERT_TRUE(sim.wait_for_output(last, kTimeout));
+        const std::string& out = sim.output();
+        EXPECT_EQ(count_of(out, "InputKeyOk type: InputTypeRelease"), kClicks);
+        EXPECT_EQ(count_of(out, "InputKeyUp type: InputTypeRelease"), kSteps);
+        EXPECT_EQ(count_of(out, "InputKeyDown type: InputTypeRelease"), 3U);
+        EXPECT_EQ(count_of(out, "type: InputTypePress"), kClicks + kSteps + 3);
+        // A click is a Short press; at the fastest clock a hiccup of the
+        // host of 0.3 ms is already a Long one, so only the count holds there.
+        if(std::string(scale) == "1") {
+            EXPECT_EQ(count_of(out, "InputKeyOk type: InputTypeShort"), kClicks);
+        }
+        sim.send_signal(SIGINT);
+        EXPECT_EQ(sim.wait_for_exit(kTimeout), 0);
+    }
+}
+
+// An encoder turn of 2^31 steps made the coprocessor program queue a frame
+// per step until it ran out of memory.
+TEST(SimulatorIntercom, WorldControlsRefuseCountsOutOfRange) {
+    test::TempDir data;
+    const std::string dir = data.path().string();
+    test::SimProcess sim({"--data", dir});
+    ASSERT_TRUE(sim.wait_for_output("Startup complete", kTimeout)) << sim.output();
+    ASSERT_TRUE(wait_for_link(dir));
+    const struct {
+        const char* command;
+        const char* error;
+    } cases[] = {
+        {"encoder 2147483648", "error: encoder takes a step count from -1000 to 1000, not 0\n"},
+        {"encoder -2147483648", "error: encoder takes a step count from -1000 to 1000, not 0\n"},
+        {"encoder 2147483647", "error: encoder takes a step count from -1000 to 1000, not 0\n"},
+        {"encoder 1001", "error: encoder takes a step count from -1000 to 1000, not 0\n"},
+        {"encoder 0", "error: encoder takes a step count from -1000 to 1000, not 0\n"},
+        {"encoder 1e3", "error: encoder takes a step count from -1000 to 1000, not 0\n"},
+        {"hold ok 600001", "error: hold takes a button and milliseconds from 0 to 600000\n"},
+        {"hold ok -1", "error: hold takes a button and milliseconds from 0 to 600000\n"},
+    };
+    for(const auto& c : cases) {
+        test::CtlResult result = test::run_ctl(dir, c.command);
+        EXPECT_EQ(result.status, 1) << c.command;
+        EXPECT_EQ(result.output, c.error) << c.command;
+    }
+    // Nothing of it went to the device; the largest turn does, whole.
+    EXPECT_TRUE(wait_for_link(dir, "link running syncs 1 in 0 out 0 bad 0"));
+    EXPECT_EQ(test::run_ctl(dir, "encoder -1000").status, 0);
+    EXPECT_TRUE(wait_for_link(dir, "link running syncs 1 in 0 out 1000 bad 0"))
+        << test::run_ctl(dir, "coproc").output;
+    sim.send_signal(SIGINT);
+    EXPECT_EQ(sim.wait_for_exit(kTimeout), 0);
+}
+
+// Each reset left the old coprocessor program behind as a zombie, and a
+// program that died went unnoticed.
+TEST(SimulatorIntercom, TheBoardSupervisesItsCoprocessorProgram) {
+    test::TempDir data;
+    const std::string dir = data.path().string();
+    test::SimProcess sim({"--data", dir, "--log-level", "debug"});
+    ASSERT_TRUE(sim.wait_for_output("Startup complete", kTimeout)) << sim.output();
+    ASSERT_TRUE(wait_for_link(dir));
+    long chip = coproc_pid(dir);
+    ASSERT_GT(chip, 0);
+    long simulator = process_parent(chip);
+
+    // Killed: the board says how it ended, and reaps it.
+    ASSERT_EQ(kill(static_cast<pid_t>(chip), SIGKILL), 0);
+    EXPECT_TRUE(sim.wait_for_output("[Board] \x1b[0mCoprocessor program " + std::to_string(chip) +
+                                        " ended by signal 9 (Killed)",
+                                    kTimeout))
+        << sim.output();
+    EXPECT_TRUE(wait_for_link(dir, "chip dead: ended by signal 9 (Killed)"));
+    EXPECT_EQ(children_of(simulator), std::vector<std::string>{});
+    test::CtlResult keys = test::run_ctl(dir, "click ok");
+    EXPECT_EQ(keys.status, 1);
+    EXPECT_EQ(keys.output, "error: the coprocessor program ended by signal 9 (Killed)\n");
+
+    // Power-cycled: it runs again, and the link synchronises anew.
+    EXPECT_EQ(test::run_ctl(dir, "coproc-restart").status, 0);
+    ASSERT_TRUE(wait_for_link(dir, "link running syncs 1")) << test::run_ctl(dir, "coproc").output;
+    EXPECT_EQ(test::run_ctl(dir, "click ok").status, 0);
+    EXPECT_TRUE(sim.wait_for_output("InputKeyOk type: InputTypeRelease", kTimeout));
+
+    // Resets: one program at a time, never a zombie.
+    for(int i = 0; i < 3; i++) {
+        long before = coproc_pid(dir);
+        ASSERT_EQ(test::run_ctl(dir, "reset").status, 0);
+        auto deadline = std::chrono::steady_clock::now() + kTimeout;
+        long after = -1;
+        while((after = coproc_pid(dir)) <= 0 || after == before) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+            std::this_thread::sleep_for(20ms);
+        }
+        std::vector<std::string> children = children_of(simulator);
+        ASSERT_EQ(children.size(), 1U) << "after reset " << i;
+        EXPECT_EQ(children[0].substr(0, children[0].find(' ')), std::to_string(after));
+        EXPECT_NE(children[0].back(), 'Z') << "a zombie after reset " << i;
+    }
+    sim.send_signal(SIGINT);
+    EXPECT_EQ(sim.wait_for_exit(kTimeout), 0);
 }
 
 }  // namespace

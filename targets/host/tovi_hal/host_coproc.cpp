@@ -8,16 +8,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
 
 #include "host_gpio.h"
+#include "host_kernel.h"
 #include "host_spawn.h"
 #include "serial_port.h"
+#include "tovi/core/log.h"
 #include "tovi_hal_gpio.h"
 
 namespace host {
@@ -31,6 +35,7 @@ constexpr int kSideFd = 5;
 // Above the child's numbers, so that each dup2 really moves (and so drops
 // close-on-exec).
 constexpr int kAboveChildFds = 10;
+constexpr const char* kTag = "Board";
 
 struct Child {
     pid_t pid = -1;
@@ -38,6 +43,10 @@ struct Child {
     uint64_t link_token = 0;
     uint64_t boot_token = 0;
     std::thread reader;
+    // Reaps the program, and tells when it ended without being stopped.
+    std::thread watcher;
+    // Set once reaped: its number may then belong to another process.
+    std::atomic<bool> reaped = false;
 };
 
 struct Coproc {
@@ -53,6 +62,10 @@ struct Coproc {
     unsigned starts = 0;
     std::optional<std::string> answer;
     bool irq_low_sent = false;
+    // Why the last program ended by itself, while no other runs.
+    std::string ended_how;
+    // The program being stopped on purpose: its end is no news.
+    pid_t stopping = -1;
 
     // One control request at a time.
     std::mutex request_lock;
@@ -107,6 +120,39 @@ void read_side(int fd) {
     }
 }
 
+std::string describe_end(int status) {
+    if(WIFEXITED(status)) return "exited with status " + std::to_string(WEXITSTATUS(status));
+    if(WIFSIGNALED(status)) {
+        int signal = WTERMSIG(status);
+        return "ended by signal " + std::to_string(signal) + " (" + strsignal(signal) + ")" +
+               (WCOREDUMP(status) ? ", core dumped" : "");
+    }
+    return "ended (status " + std::to_string(status) + ")";
+}
+
+// The board's supervision of the chip's program: it is always reaped, and an
+// end nobody asked for is logged with its reason. Its lines stay as the dead
+// chip leaves them: the link goes silent and the firmware finds out through
+// its own error path.
+void watch_child(Child* child) {
+    int status = 0;
+    while(waitpid(child->pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    Coproc& state = coproc();
+    std::string how = describe_end(status);
+    {
+        std::lock_guard guard(state.lock);
+        child->reaped = true;
+        if(state.stopping == child->pid) return;
+        state.ended_how = how;
+        state.side_fd = -1;
+        state.changed.notify_all();
+    }
+    TOVI_LOG_E(kTag, "Coprocessor program %ld %s", static_cast<long>(child->pid), how.c_str());
+    // Nobody pulls the shared line low any more.
+    gpio_drive_from_outside(&gpio_917_irq, true);
+}
+
 pid_t spawn_child(const std::vector<std::string>& arguments, int link, int boot, int side) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -137,6 +183,9 @@ void start_child_locked(Coproc& state, bool boot_loader) {
 
     std::vector<std::string> arguments = state.argv;
     if(boot_loader) arguments.push_back("--boot-loader");
+    // The chip lives in the same world: its clock runs at the board's speed.
+    arguments.push_back("--time-scale");
+    arguments.push_back(std::to_string(host_clock_get_scale()));
     pid_t pid = spawn_child(arguments, link_world, boot_world, side[1]);
     close(link_world);
     close(boot_world);
@@ -156,9 +205,11 @@ void start_child_locked(Coproc& state, bool boot_loader) {
         state.side_fd = side[0];
         state.irq_low_sent = false;
         state.answer.reset();
+        state.ended_how.clear();
         state.starts++;
     }
     child->reader = std::thread(read_side, side[0]);
+    child->watcher = std::thread(watch_child, child.get());
     // The board's pull-up: the line idles high while nobody pulls it low.
     gpio_drive_from_outside(&gpio_917_irq, true);
     state.child = std::move(child);
@@ -177,11 +228,21 @@ void stop_child_locked(Coproc& state) {
         state.side_fd = -1;
         state.changed.notify_all();
     }
+    bool reaped;
+    {
+        std::lock_guard guard(state.lock);
+        state.stopping = child->pid;
+        reaped = child->reaped;
+    }
     shutdown(child->side_fd, SHUT_RDWR);
     child->reader.join();
     close(child->side_fd);
-    kill(child->pid, SIGTERM);
-    while(waitpid(child->pid, nullptr, 0) < 0 && errno == EINTR) {
+    if(!reaped) kill(child->pid, SIGTERM);
+    child->watcher.join();
+    {
+        std::lock_guard guard(state.lock);
+        state.stopping = -1;
+        state.ended_how.clear();
     }
     // A chip in reset pulls nothing low.
     gpio_drive_from_outside(&gpio_917_irq, true);
@@ -244,6 +305,25 @@ pid_t coproc_pid() {
     return state.child ? state.child->pid : -1;
 }
 
+bool coproc_restart() {
+    Coproc& state = coproc();
+    std::lock_guard power(state.power_lock);
+    if(state.argv.empty()) return false;
+    stop_child_locked(state);
+    start_child_locked(state, false);
+    return state.child != nullptr;
+}
+
+std::string coproc_state() {
+    Coproc& state = coproc();
+    std::lock_guard power(state.power_lock);
+    std::lock_guard guard(state.lock);
+    if(state.argv.empty()) return "none";
+    if(!state.child) return "in reset";
+    if(!state.ended_how.empty()) return "dead: " + state.ended_how;
+    return "running pid " + std::to_string(state.child->pid);
+}
+
 bool coproc_control(const std::string& line,
                     std::string& answer,
                     std::chrono::milliseconds timeout) {
@@ -252,7 +332,8 @@ bool coproc_control(const std::string& line,
     {
         std::lock_guard guard(state.lock);
         if(state.side_fd < 0) {
-            answer = "no coprocessor is running";
+            answer = state.ended_how.empty() ? "no coprocessor is running"
+                                             : "the coprocessor program " + state.ended_how;
             return false;
         }
         state.answer.reset();

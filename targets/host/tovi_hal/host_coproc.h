@@ -7,6 +7,9 @@
 // loader when boot-select is low then). Firmware code never includes this
 // header.
 //
+// The board supervises the program: it reaps it whenever it ends and logs
+// an end that nobody asked for, with its reason (exit status or signal).
+//
 // The child gets three sockets (see sim/coproc/README.md for the protocol):
 //   fd 3  serial port 0, the intercom link (RTS/CTS, paced by the port);
 //   fd 4  serial port 1, its boot loader line;
@@ -34,6 +37,14 @@ void coproc_stop();
 
 // The running program's process id, or -1 (in reset, or none).
 pid_t coproc_pid();
+
+// The chip's power cycled: the program is stopped (or reaped, if it ended
+// by itself) and started again. False when there is no program to start.
+bool coproc_restart();
+
+// One line for people: "running pid N", "in reset", "dead: exited with
+// status 3", or "none".
+std::string coproc_state();
 
 // Sends "ctl <line>" and waits for the answer. False with a reason in
 // `answer` when no coprocessor runs or it did not answer within `timeout`.

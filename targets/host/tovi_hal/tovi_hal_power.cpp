@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host_coproc.h"
 #include "tovi/core/check.h"
 #include "tovi/core/kernel.h"
 #include "tovi_hal_gpio.h"
@@ -56,7 +57,10 @@ extern "C" {
 void tovi_hal_power_reset(void) {
     // The host's reset: the same program starts over in this process, with
     // the same arguments and so the same data folder, which holds what the
-    // board's battery-backed memory keeps.
+    // board's battery-backed memory keeps. The reset line of the board also
+    // holds the coprocessor: its program is stopped and reaped first, so
+    // that the new image starts it afresh and inherits no child.
+    host::coproc_stop();
     std::vector<std::string> arguments = own_arguments();
     std::vector<char*> argv;
     for(std::string& argument : arguments)
