@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,9 @@ std::string flag_line(const char* flag) {
 
 class Board {
 public:
-    explicit Board(const std::vector<std::string>& options = {}) : sim_(arguments(options)) {}
+    explicit Board(const std::vector<std::string>& options = {},
+                   test::SimProcess::Streams streams = test::SimProcess::Streams::Output)
+        : sim_(arguments(options), {}, streams) {}
 
     bool started() { return sim_.started() && sim_.wait_for_output(kStartupComplete, kTimeout); }
 
@@ -71,6 +74,7 @@ public:
     bool shows(const std::string& text, std::chrono::milliseconds timeout = kTimeout) {
         return sim_.wait_for_output(text, timeout);
     }
+    std::optional<int> exit_status() { return sim_.wait_for_exit(kTimeout); }
 
     const std::string& output() const { return sim_.output(); }
     const std::filesystem::path& data() const { return data_.path(); }
@@ -179,4 +183,64 @@ TEST(BoardSimulator, TheSdControlShowsAndChangesTheCard) {
     EXPECT_EQ(board.ctl({"sd", "sideways"}).exit_status, 1);
     EXPECT_EQ(board.ctl({"nvm-flag", "loud", "1"}).exit_status, 1);
     EXPECT_EQ(board.ctl({"nvm-flag", "debug", "2"}).exit_status, 1);
+}
+
+// Damaged files of the data folder were taken without a word: a cut nvm.bin
+// stayed cut, a malformed key of sdcard.conf was replaced silently, and a
+// partition description without a size kept its area from mounting for good.
+TEST(BoardSimulator, DamagedFilesOfTheDataFolderAreResetWithAWarningThatSaysWhy) {
+    Board board({}, test::SimProcess::Streams::OutputAndErrors);
+    const struct {
+        const char* file;
+        std::string content;
+        std::string warning;
+        std::string gone;  // a part of the content that the reset removed
+    } damaged[] = {
+        {"nvm.bin", std::string(7, '\x01'), "nvm.bin: wrong size 7 bytes, reset to defaults",
+         std::string(7, '\x01')},
+        {"sdcard.conf", "state=present\nserial=soon\n\x7f\x01 garbage\n",
+         "sdcard.conf: line 3 is not key=value, bad serial \"soon\", reset to defaults", "garbage"},
+        {"sdcard/part2.conf", "fs=exfat\nsectors=lots\n",
+         "sdcard/part2.conf: bad sectors \"lots\", the card's layout reset to the factory's",
+         "lots"},
+    };
+    std::filesystem::create_directories(board.data() / "sdcard" / "part2");
+    test::write_file(board.data() / "sdcard" / "part2" / "note.txt", "kept");
+    for(const auto& file : damaged)
+        test::write_file(board.data() / file.file, file.content);
+
+    ASSERT_TRUE(board.started()) << board.output();
+    for(const auto& file : damaged) {
+        EXPECT_EQ(count(board.output(), "orvobar-sim: warning: " + file.warning + "\n"), 1u)
+            << file.file << "\n"
+            << board.output();
+        EXPECT_EQ(test::read_file(board.data() / file.file).find(file.gone), std::string::npos)
+            << file.file;
+    }
+    EXPECT_EQ(test::read_file(board.data() / "sdcard" / "part2" / "note.txt"), "kept");
+    test::ProgramResult nvm = board.ctl({"nvm"});
+    EXPECT_NE(nvm.output.find("magic: 0xb00b0005, version: 1 (valid)\n"), std::string::npos)
+        << nvm.output;
+    EXPECT_EQ(test::read_file(board.data() / "nvm.bin").size(), sizeof(NvmData));
+}
+
+// A write of the battery-backed memory that did not take stopped the system
+// with an anonymous "tovi_check failed" and left its temporary file behind.
+TEST(BoardSimulator, AMemoryWriteThatDoesNotTakeStopsTheSimulatorSayingWhy) {
+    Board board;
+    ASSERT_TRUE(board.started()) << board.output();
+    // The next write of the memory finds the disk full.
+    std::filesystem::create_symlink("/dev/full", board.data() / "nvm.bin.new");
+
+    test::ProgramResult set = board.ctl({"nvm-flag", "debug", "1"});
+    EXPECT_NE(set.exit_status, 0) << set.output;
+    EXPECT_EQ(board.exit_status(), test::kCrashExitStatus) << board.output();
+    EXPECT_NE(board.output().find("[CRASH]"), std::string::npos) << board.output();
+    EXPECT_NE(
+        board.output().find("Battery-backed memory write failed: cannot write " +
+                            (board.data() / "nvm.bin.new").string() + ": No space left on device"),
+        std::string::npos)
+        << board.output();
+    EXPECT_FALSE(std::filesystem::is_symlink(board.data() / "nvm.bin.new"));
+    EXPECT_FALSE(std::filesystem::exists(board.data() / "nvm.bin.new"));
 }

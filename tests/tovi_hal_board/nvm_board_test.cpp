@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "board_test.h"
@@ -64,6 +66,62 @@ TEST_F(NvmTest, EarlyStartResetsAMemoryWhoseHeaderIsNotThisLayout) {
         EXPECT_EQ(after.switch_pos, 0u) << start.what;
         // The debug flag went with the rest.
         EXPECT_EQ(tovi_log_get_level(), ToviLogLevelInfo) << start.what;
+    }
+}
+
+// A file that was not a whole image read as a fresh memory but stayed as it
+// was, cut, until something happened to write the memory.
+TEST_F(NvmTest, EarlyStartResetsAFileThatIsNotAWholeImage) {
+    LevelRestore restore;
+    const NvmData fresh = image(host::kNvmMagic, host::kNvmLayoutVersion);
+    const std::string whole = image_bytes(fresh);
+    const struct {
+        const char* what;
+        std::string content;
+    } damaged[] = {
+        {"empty", ""},
+        {"cut", whole.substr(0, 7)},
+        {"one byte too many", whole + "x"},
+    };
+    for(const auto& start : damaged) {
+        test::write_file(data_path("nvm.bin"), start.content);
+        tovi_hal_nvm_init_early();
+        NvmData after = host::nvm_read_image();
+        EXPECT_EQ(test::read_file(data_path("nvm.bin")).size(), sizeof(NvmData)) << start.what;
+        EXPECT_EQ(after.header.magic, host::kNvmMagic) << start.what;
+        EXPECT_EQ(after.header.version, host::kNvmLayoutVersion) << start.what;
+        EXPECT_EQ(after.flags, 0u) << start.what;
+    }
+}
+
+// A write that did not take stopped the system with an anonymous
+// "tovi_check failed".
+TEST_F(NvmTest, AWriteThatDoesNotTakeStopsTheSystemSayingWhy) {
+    const std::filesystem::path file = data_path("nvm.bin");
+    const std::filesystem::path temporary = data_path("nvm.bin.new");
+    const struct {
+        const char* what;
+        std::function<void()> prepare;
+        std::string reason;
+    } failures[] = {
+        {"the temporary file cannot be made", [&] { std::filesystem::create_directory(temporary); },
+         "cannot create .*nvm\\.bin\\.new: Is a directory"},
+        {"the disk is full", [&] { std::filesystem::create_symlink("/dev/full", temporary); },
+         "cannot write .*nvm\\.bin\\.new: No space left on device"},
+        {"the file cannot be replaced",
+         [&] {
+             std::filesystem::create_directory(file);
+             test::write_file(file / "in the way", "");
+         },
+         "cannot replace .*nvm\\.bin: Is a directory"},
+    };
+    for(const auto& failure : failures) {
+        failure.prepare();
+        EXPECT_CRASH(tovi_hal_nvm_set_flag(ToviHalNvmFlagDebug),
+                     "Battery-backed memory write failed: " + failure.reason)
+            << failure.what;
+        std::filesystem::remove_all(temporary);
+        std::filesystem::remove_all(file);
     }
 }
 

@@ -87,6 +87,12 @@ std::string platform_data_path(const std::string& name) {
     return dir.empty() ? dir : dir + "/" + name;
 }
 
+void platform_warn(const std::string& text) {
+    // One write: lines of threads that warn at once stay whole.
+    std::string line = std::string(program_invocation_short_name) + ": warning: " + text + "\n";
+    (void)!write(STDERR_FILENO, line.data(), line.size());
+}
+
 bool platform_lock_data_dir(const std::string& data_dir, std::string& error) {
     std::string path = data_dir + "/" + kDataLockName;
     // No close-on-exec: the descriptor has to outlive the reset's exec.

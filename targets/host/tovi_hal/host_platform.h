@@ -30,6 +30,11 @@ std::string platform_data_dir();
 // `name` inside the data folder, empty when none is set.
 std::string platform_data_path(const std::string& name);
 
+// A warning for the person running the simulator, on standard error as
+// "<program>: warning: <text>". For what the board finds wrong with the data
+// folder's files (and resets): that happens before the log has an output.
+void platform_warn(const std::string& text);
+
 // Makes `data_dir` this process's for as long as it lives, resets included:
 // an exclusive lock on its "sim.lock", which records our pid. Taken before
 // anything in the folder is touched (the control socket first of all), so a

@@ -1,6 +1,11 @@
 #include "host_settings_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -14,17 +19,34 @@ std::string trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
+bool write_all(int fd, const std::string& content) {
+    for(size_t done = 0; done < content.size();) {
+        ssize_t written = write(fd, content.data() + done, content.size() - done);
+        if(written < 0 && errno == EINTR) continue;
+        if(written <= 0) return false;
+        done += static_cast<size_t>(written);
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<SettingsFile> SettingsFile::read(const std::string& path) {
     std::ifstream stream(path);
     if(!stream) return std::nullopt;
     SettingsFile file;
+    size_t number = 0;
     for(std::string line; std::getline(stream, line);) {
+        number++;
         line = trimmed(line);
+        if(line.empty() || line.front() == '#') continue;
         size_t equals = line.find('=');
-        if(line.empty() || line.front() == '#' || equals == std::string::npos) continue;
-        file.set(trimmed(line.substr(0, equals)), trimmed(line.substr(equals + 1)));
+        std::string key = equals == std::string::npos ? "" : trimmed(line.substr(0, equals));
+        if(key.empty()) {
+            if(!file.first_bad_line_) file.first_bad_line_ = number;
+            continue;
+        }
+        file.set(key, trimmed(line.substr(equals + 1)));
     }
     return file;
 }
@@ -56,15 +78,41 @@ bool SettingsFile::write(const std::string& path, const std::string& comment) co
     return write_file_whole(path, content.str());
 }
 
-bool write_file_whole(const std::string& path, const std::string& content) {
+std::string quoted_for_warning(const std::string& text) {
+    constexpr size_t kShown = 32;
+    std::string shown;
+    for(unsigned char c : text.substr(0, kShown))
+        shown += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
+    return "\"" + shown + (text.size() > kShown ? "...\"" : "\"");
+}
+
+bool write_file_whole(const std::string& path, const std::string& content, std::string& error) {
     std::string temporary = path + ".new";
-    {
-        std::ofstream stream(temporary, std::ios::binary | std::ios::trunc);
-        stream << content;
-        stream.flush();
-        if(!stream) return false;
+    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if(fd < 0) {
+        error = "cannot create " + temporary + ": " + strerror(errno);
+        return false;
     }
-    return std::rename(temporary.c_str(), path.c_str()) == 0;
+    bool written = write_all(fd, content);
+    int write_error = errno;
+    if(close(fd) != 0 && written) {
+        written = false;
+        write_error = errno;
+    }
+    if(!written) {
+        error = "cannot write " + temporary + ": " + strerror(write_error);
+    } else if(std::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = "cannot replace " + path + ": " + strerror(errno);
+    } else {
+        return true;
+    }
+    unlink(temporary.c_str());
+    return false;
+}
+
+bool write_file_whole(const std::string& path, const std::string& content) {
+    std::string ignored;
+    return write_file_whole(path, content, ignored);
 }
 
 }  // namespace host

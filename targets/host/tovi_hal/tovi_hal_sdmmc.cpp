@@ -2,7 +2,9 @@
 // host_sdmmc.h for the card's files). The card is an SDHC card: SD version
 // 2, 512-byte blocks, high speed. Its description is read when the firmware
 // or the world first touches it in a data folder, completed with defaults
-// (a random serial number) where keys are missing, and written back.
+// (a random serial number) where keys are missing, and written back. A
+// malformed key or line is reset the same way, with a warning that says
+// which; so is a damaged partition description of the card's folder.
 
 #include "tovi_hal_sdmmc.h"
 
@@ -10,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cinttypes>
@@ -21,6 +24,9 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
 
 #include "host_platform.h"
 #include "host_sdmmc.h"
@@ -44,6 +50,12 @@ constexpr uint32_t kBlockSize = 512;
 constexpr uint32_t kDefaultBlockCount = 33554432;
 
 constexpr std::array<const char*, 3> kStateNames = {"present", "absent", "unreadable"};
+
+// The FAT layer's descriptions of the card's two partitions, in the card's
+// folder, and the file systems they may name.
+constexpr std::array<const char*, 2> kPartitionDescriptions = {"part1.conf", "part2.conf"};
+constexpr std::array<std::string_view, 5> kPartitionFileSystems = {"fat12", "fat16", "fat32",
+                                                                   "exfat", "none"};
 
 struct Card {
     HostSdState state = HostSdStateAbsent;
@@ -85,55 +97,153 @@ std::optional<HostSdState> parse_state(const std::string& text) {
     return state;
 }
 
-// Reads each key of the description into `card`; false when any was missing
-// or malformed (the default stays).
-bool read_description(const host::SettingsFile& file, Card& card) {
-    ToviHalSdInfo& info = card.info;
-    bool complete = true;
-    auto value = [&](const char* key) {
-        std::optional<std::string> text = file.get(key);
-        complete = complete && text;
-        return text.value_or("");
-    };
-    auto check = [&](bool good) {
-        complete = complete && good;
-        return good;
-    };
+// The description's keys, each with a reader that takes a well-formed value
+// into the card and answers false for a malformed one.
+struct DescriptionKey {
+    const char* key;
+    bool (*read)(const std::string& text, Card& card);
+};
 
-    if(auto state = parse_state(value("state")); check(state.has_value())) card.state = *state;
-    if(auto id = parse_number(value("manufacturer_id"), 0xFF); check(id.has_value())) {
-        info.manufacturer_id = static_cast<uint8_t>(*id);
-    }
-    if(std::string oem = value("oem_id"); check(oem.size() == 2)) {
-        std::memcpy(info.oem_id, oem.c_str(), 3);
-    }
-    if(std::string name = value("product_name"); check(!name.empty() && name.size() <= 5)) {
-        std::memset(info.product_name, 0, sizeof(info.product_name));
-        std::memcpy(info.product_name, name.c_str(), name.size());
-    }
-    unsigned major = 0, minor = 0, year = 0, month = 0;
-    int consumed = 0;
-    std::string revision = value("revision");
-    if(check(std::sscanf(revision.c_str(), "%u.%u%n", &major, &minor, &consumed) == 2 &&
-             static_cast<size_t>(consumed) == revision.size() && major < 16 && minor < 16)) {
-        info.product_revision_major = static_cast<uint8_t>(major);
-        info.product_revision_minor = static_cast<uint8_t>(minor);
-    }
-    if(auto serial = parse_number(value("serial"), UINT32_MAX); check(serial.has_value())) {
-        info.product_serial_number = static_cast<uint32_t>(*serial);
-    }
-    std::string date = value("manufactured");
-    if(check(std::sscanf(date.c_str(), "%4u-%2u%n", &year, &month, &consumed) == 2 &&
-             static_cast<size_t>(consumed) == date.size() && year >= 2000 && year <= 2255 &&
-             month >= 1 && month <= 12)) {
-        info.manufacturing_year = static_cast<uint16_t>(year);
-        info.manufacturing_month = static_cast<uint8_t>(month);
-    }
-    if(auto blocks = parse_number(value("block_count"), UINT32_MAX);
-       check(blocks.has_value() && *blocks > 0)) {
-        info.logical_block_count = static_cast<uint32_t>(*blocks);
+constexpr DescriptionKey kDescriptionKeys[] = {
+    {"state",
+     [](const std::string& text, Card& card) {
+         std::optional<HostSdState> state = parse_state(text);
+         if(state) card.state = *state;
+         return state.has_value();
+     }},
+    {"manufacturer_id",
+     [](const std::string& text, Card& card) {
+         std::optional<unsigned long> id = parse_number(text, 0xFF);
+         if(id) card.info.manufacturer_id = static_cast<uint8_t>(*id);
+         return id.has_value();
+     }},
+    {"oem_id",
+     [](const std::string& text, Card& card) {
+         if(text.size() != 2) return false;
+         std::memcpy(card.info.oem_id, text.c_str(), 3);
+         return true;
+     }},
+    {"product_name",
+     [](const std::string& text, Card& card) {
+         if(text.empty() || text.size() > 5) return false;
+         std::memset(card.info.product_name, 0, sizeof(card.info.product_name));
+         std::memcpy(card.info.product_name, text.c_str(), text.size());
+         return true;
+     }},
+    {"revision",
+     [](const std::string& text, Card& card) {
+         unsigned major = 0, minor = 0;
+         int consumed = 0;
+         if(std::sscanf(text.c_str(), "%u.%u%n", &major, &minor, &consumed) != 2 ||
+            static_cast<size_t>(consumed) != text.size() || major >= 16 || minor >= 16) {
+             return false;
+         }
+         card.info.product_revision_major = static_cast<uint8_t>(major);
+         card.info.product_revision_minor = static_cast<uint8_t>(minor);
+         return true;
+     }},
+    {"serial",
+     [](const std::string& text, Card& card) {
+         std::optional<unsigned long> serial = parse_number(text, UINT32_MAX);
+         if(serial) card.info.product_serial_number = static_cast<uint32_t>(*serial);
+         return serial.has_value();
+     }},
+    {"manufactured",
+     [](const std::string& text, Card& card) {
+         unsigned year = 0, month = 0;
+         int consumed = 0;
+         if(std::sscanf(text.c_str(), "%4u-%2u%n", &year, &month, &consumed) != 2 ||
+            static_cast<size_t>(consumed) != text.size() || year < 2000 || year > 2255 ||
+            month < 1 || month > 12) {
+             return false;
+         }
+         card.info.manufacturing_year = static_cast<uint16_t>(year);
+         card.info.manufacturing_month = static_cast<uint8_t>(month);
+         return true;
+     }},
+    {"block_count",
+     [](const std::string& text, Card& card) {
+         std::optional<unsigned long> blocks = parse_number(text, UINT32_MAX);
+         if(!blocks || *blocks == 0) return false;
+         card.info.logical_block_count = static_cast<uint32_t>(*blocks);
+         return true;
+     }},
+};
+
+std::string bad_line_text(const host::SettingsFile& file) {
+    std::optional<size_t> line = file.first_bad_line();
+    return line ? "line " + std::to_string(*line) + " is not key=value" : "";
+}
+
+// Reads each key of the description into `card`. A missing key keeps its
+// default without a word (a person may write only the keys they care about);
+// a malformed one keeps it too and is named in `bad`, as is a line that is
+// not "key=value". False when anything was missing or malformed: the file is
+// then written back whole.
+bool read_description(const host::SettingsFile& file, Card& card, std::vector<std::string>& bad) {
+    if(std::string line = bad_line_text(file); !line.empty()) bad.push_back(line);
+    bool complete = bad.empty();
+    for(const DescriptionKey& key : kDescriptionKeys) {
+        std::optional<std::string> text = file.get(key.key);
+        if(text && key.read(*text, card)) continue;
+        if(text)
+            bad.push_back(std::string("bad ") + key.key + " " + host::quoted_for_warning(*text));
+        complete = false;
     }
     return complete;
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+    std::string text;
+    for(const std::string& part : parts)
+        text += (text.empty() ? "" : ", ") + part;
+    return text;
+}
+
+// What is wrong with a partition description of the card folder; empty when
+// it is whole. The FAT layer writes all of "fs", "label", "serial" and
+// "sectors"; tests and people may leave out the label and the serial.
+std::string partition_damage(const host::SettingsFile& file) {
+    std::vector<std::string> bad;
+    if(std::string line = bad_line_text(file); !line.empty()) bad.push_back(line);
+    std::optional<std::string> fs = file.get("fs");
+    if(!fs) {
+        bad.push_back("no fs");
+    } else if(std::find(kPartitionFileSystems.begin(), kPartitionFileSystems.end(), *fs) ==
+              kPartitionFileSystems.end()) {
+        bad.push_back("bad fs " + host::quoted_for_warning(*fs));
+    }
+    std::optional<std::string> sectors = file.get("sectors");
+    std::optional<unsigned long> count = parse_number(sectors.value_or(""), UINT32_MAX);
+    if(!sectors) {
+        bad.push_back("no sectors");
+    } else if(!count || *count == 0) {
+        bad.push_back("bad sectors " + host::quoted_for_warning(*sectors));
+    }
+    std::optional<std::string> serial = file.get("serial");
+    if(serial && !parse_number(*serial, UINT32_MAX)) {
+        bad.push_back("bad serial " + host::quoted_for_warning(*serial));
+    }
+    return joined(bad);
+}
+
+// A damaged partition description would keep its area from mounting for
+// good (FAT has no size to format it with). Both descriptions go, so that
+// the FAT layer lays the card out afresh at its next mount, as a card from
+// the factory; the files in the partition folders stay.
+void reset_damaged_layout(const std::string& folder) {
+    for(const char* name : kPartitionDescriptions) {
+        std::string path = folder + "/" + kFolderName + "/" + name;
+        std::optional<host::SettingsFile> file = host::SettingsFile::read(path);
+        std::string damage = file ? partition_damage(*file) : "";
+        if(damage.empty()) continue;
+        host::platform_warn(std::string(kFolderName) + "/" + name + ": " + damage +
+                            ", the card's layout reset to the factory's");
+        std::error_code ignored;
+        for(const char* description : kPartitionDescriptions)
+            std::filesystem::remove(folder + "/" + kFolderName + "/" + description, ignored);
+        return;
+    }
 }
 
 host::SettingsFile description_of(const Card& card) {
@@ -178,9 +288,15 @@ Card load_card(const std::string& folder) {
     Card card = default_card();
     std::string path = folder + "/" + kDescriptionName;
     std::optional<host::SettingsFile> file = host::SettingsFile::read(path);
-    if(!file || !read_description(*file, card)) {
+    std::vector<std::string> bad;
+    if(!file || !read_description(*file, card, bad)) {
+        if(!bad.empty()) {
+            host::platform_warn(std::string(kDescriptionName) + ": " + joined(bad) +
+                                ", reset to defaults");
+        }
         (void)description_of(card).write(path, kDescriptionComment);
     }
+    reset_damaged_layout(folder);
     std::error_code ignored;
     std::filesystem::create_directories(folder + "/" + kFolderName, ignored);
     return card;
