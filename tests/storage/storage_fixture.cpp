@@ -1,6 +1,7 @@
 #include "storage_fixture.h"
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "host_platform.h"
@@ -13,7 +14,8 @@ namespace test {
 
 namespace {
 
-TempDir* data_dir = nullptr;
+// One for the whole process, as the service it serves; removed at exit.
+std::optional<TempDir> data_dir;
 
 struct RunContext {
     const std::function<void()>* body;
@@ -35,7 +37,7 @@ void empty_folder(const std::filesystem::path& folder) {
 
 void StorageTest::SetUpTestSuite() {
     if(data_dir) return;
-    data_dir = new TempDir;
+    data_dir.emplace();
     host_platform_set_data_dir(data_dir->path().c_str());
     tovi_hal_sdmmc_init(true);
     ToviThread* thread = tovi_thread_alloc_service("StorageSrv", 8192, storage_srv, nullptr);
