@@ -68,6 +68,36 @@ TEST_F(StoragePaths, NamesMatchIgnoringCaseAndKeepTheirCase) {
     EXPECT_FALSE(std::filesystem::exists(area("ext") / "NOTES.txt"));
 }
 
+// "a.txt." and "É.txt" were files of their own beside "a.txt" and "é.txt".
+TEST_F(StoragePaths, TrailingDotsAndSpacesAndLetterCaseBeyondAsciiFollowFat) {
+    struct Case {
+        const char* created;
+        const char* other_spelling;
+        const char* on_card;
+    };
+    const Case cases[] = {
+        {"/ext/a.txt.", "/ext/a.txt", "a.txt"}, {"/ext/b.txt ", "/ext/b.txt. .", "b.txt"},
+        {"/ext/É.txt", "/ext/é.txt", "É.txt"},  {"/ext/ŋω.txt", "/ext/ŊΩ.TXT", "ŋω.txt"},
+        {"/ext/дом", "/ext/ДОМ", "дом"},        {"/ext/dir/f", "/ext/DIR./F. ", "dir/f"},
+    };
+    ASSERT_EQ(storage_common_mkdir(storage, "/ext/dir. "), FSE_OK);
+    EXPECT_TRUE(std::filesystem::is_directory(area("ext") / "dir"));
+    for(const Case& c : cases) {
+        ASSERT_TRUE(test::write_file(storage, c.created, "one")) << c.created;
+        EXPECT_EQ(test::read_file(storage, c.other_spelling), "one") << c.other_spelling;
+        ASSERT_TRUE(test::write_file(storage, c.other_spelling, "two")) << c.other_spelling;
+        EXPECT_EQ(get(area("ext") / c.on_card), "two") << c.created;
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(area("ext")), {}), 6);
+    // Letters without a simple upper case of their own stay apart.
+    ASSERT_TRUE(test::write_file(storage, "/ext/ß", "sharp"));
+    EXPECT_FALSE(storage_common_exists(storage, "/ext/SS"));
+    // A name of dots and spaces only is none.
+    for(const char* path : {"/ext/...", "/ext/ . ", "/ext/a/.. /b"}) {
+        EXPECT_EQ(storage_common_mkdir(storage, path), FSE_INVALID_NAME) << path;
+    }
+}
+
 TEST_F(StoragePaths, NamesFatRefusesAndDotSegmentsAreInvalid) {
     const char* const names[] = {"/ext/a*b",  "/ext/a?b",  "/ext/a:b",       "/ext/a<b", "/ext/a|b",
                                  "/ext/a\"b", "/ext/../x", "/ext/a/../../x", "/ext/./x"};

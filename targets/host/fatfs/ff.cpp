@@ -14,12 +14,14 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "diskio.h"
+#include "fat_name.h"
 #include "host_volume.h"
 
 struct FF_DirListing {
@@ -77,12 +79,17 @@ struct Location {
     struct stat status {};
 };
 
-bool valid_name(std::string_view name) {
-    if(name.size() > FF_MAX_LFN || name == "." || name == "..") return false;
-    for(unsigned char c : name) {
-        if(c < 0x20 || c == 0x7F || std::strchr("\"*:<>?|", c)) return false;
+// A name as FAT takes it, or nothing when FAT refuses it. The length counts
+// what was written, trailing dots included.
+std::optional<std::string_view> path_name(std::string_view written) {
+    std::string_view name = hostfs::fat_name(written);
+    if(written.size() > FF_MAX_LFN || name.empty() || !hostfs::valid_utf8(name)) {
+        return std::nullopt;
     }
-    return true;
+    for(unsigned char c : name) {
+        if(c < 0x20 || c == 0x7F || std::strchr("\"*:<>?|", c)) return std::nullopt;
+    }
+    return name;
 }
 
 FRESULT parse_volume(const TCHAR** path, int* vol) {
@@ -105,10 +112,11 @@ FRESULT parse_path(const TCHAR* text, Path& path) {
     std::string_view rest = text;
     while(!rest.empty()) {
         size_t end = rest.find_first_of("/\\");
-        std::string_view name = rest.substr(0, end);
-        if(!name.empty()) {
-            if(!valid_name(name)) return FR_INVALID_NAME;
-            path.names.emplace_back(name);
+        std::string_view written = rest.substr(0, end);
+        if(!written.empty()) {
+            std::optional<std::string_view> name = path_name(written);
+            if(!name) return FR_INVALID_NAME;
+            path.names.emplace_back(*name);
         }
         if(end == std::string_view::npos) break;
         rest.remove_prefix(end + 1);

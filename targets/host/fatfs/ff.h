@@ -5,10 +5,14 @@
 // card instead of its blocks. The board links the real FatFs with the same
 // names. What the layer keeps of FAT:
 //   - volumes "0:" and "1:" are partitions 1 and 2 of physical drive 0;
-//   - names are looked up ignoring ASCII letter case and keep the case they
-//     were created with; long names up to 255 bytes;
-//   - the characters FAT refuses ("*:<>?|\ and control characters) and the
-//     names "." and ".." give FR_INVALID_NAME, so no path leaves its volume;
+//   - names are UTF-8, looked up ignoring letter case as FAT does it (each
+//     character through ff_wtoupper, so "É.txt" is "é.txt") and keep the
+//     case they were created with; long names up to 255 bytes;
+//   - trailing dots and spaces are no part of a name ("a.txt." and "a.txt "
+//     are "a.txt");
+//   - the characters FAT refuses ("*:<>?|\ and control characters), text
+//     that is no UTF-8 and names of dots and spaces only (so "." and "..")
+//     give FR_INVALID_NAME, so no path leaves its volume;
 //   - symbolic links placed in the card folder are never followed;
 //   - no file locking: a file may be open through several objects at once.
 // Card presence and size come from the block driver (diskio.h). Not
@@ -158,6 +162,9 @@ FRESULT f_getlabel(const TCHAR* path, TCHAR* label, DWORD* vsn);
 FRESULT f_setlabel(const TCHAR* label);
 FRESULT f_mkfs(const TCHAR* path, const MKFS_PARM* opt, void* work, UINT len);
 FRESULT f_fdisk(BYTE pdrv, const LBA_t ptbl[], void* work);
+
+// FAT's up-case conversion of one character, by which names are compared.
+DWORD ff_wtoupper(DWORD uni);
 
 #ifdef __cplusplus
 }

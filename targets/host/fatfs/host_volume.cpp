@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <random>
 #include <system_error>
 
+#include "fat_name.h"
 #include "host_sdmmc.h"
 #include "host_settings_file.h"
 
@@ -109,7 +109,7 @@ std::optional<Entry> find_entry(int dirfd, const std::string& name) {
     }
     bool matched = false;
     for_each_entry(dirfd, [&](const std::string& entry) {
-        if(strcasecmp(entry.c_str(), name.c_str()) != 0) return false;
+        if(!same_name(entry, name)) return false;
         if(fstatat(dirfd, entry.c_str(), &found.status, AT_SYMLINK_NOFOLLOW) != 0 ||
            S_ISLNK(found.status.st_mode)) {
             return false;

@@ -40,8 +40,8 @@ bool write_partition(int partition, const Partition& description);
 // card's size.
 void ensure_layout(uint32_t card_sectors);
 
-// The entry of `dirfd` whose name equals `name` ignoring ASCII case (an exact
-// match first); symbolic links are never found.
+// The entry of `dirfd` whose name equals `name` ignoring case as FAT does
+// (an exact match first); symbolic links are never found.
 std::optional<Entry> find_entry(int dirfd, const std::string& name);
 // Every entry but ".", ".." and symbolic links, sorted by name.
 bool list_entries(int dirfd, std::vector<Entry>& entries);
