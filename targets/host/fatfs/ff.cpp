@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -33,6 +34,7 @@ namespace {
 
 constexpr BYTE kDrive = 0;
 constexpr size_t kLabelMax = 11;
+constexpr DWORD kFreeUnknown = 0xFFFFFFFF;
 
 std::array<FATFS*, FF_VOLUMES> mounted{};
 
@@ -167,6 +169,7 @@ FRESULT mount_now(FATFS* fs, int vol) {
     fs->vol = static_cast<BYTE>(vol);
     fs->csize = cluster_sectors(*partition);
     fs->n_fatent = partition->sectors / fs->csize + 2;
+    fs->free_clst = kFreeUnknown;
     return FR_OK;
 }
 
@@ -181,6 +184,41 @@ FRESULT volume(int vol, FATFS** out = nullptr) {
     }
     if(out) *out = fs;
     return FR_OK;
+}
+
+uint64_t cluster_bytes(const FATFS* fs) {
+    return uint64_t{fs->csize} * FF_MIN_SS;
+}
+
+// Counts the free clusters of a mounted volume from what its folder holds.
+DWORD count_free(FATFS* fs) {
+    uint64_t bytes = cluster_bytes(fs);
+    uint64_t used = hostfs::used_bytes(hostfs::partition_folder(fs->vol + 1), bytes) / bytes;
+    uint64_t clusters = fs->n_fatent - 2;
+    fs->free_clst = static_cast<DWORD>(used >= clusters ? 0 : clusters - used);
+    return fs->free_clst;
+}
+
+// Takes up to `wanted` clusters from the volume's free ones; how many it
+// got. Like FAT's free-cluster count, the count is kept between calls, so
+// growing files walks the folder only when the count runs short (counted
+// again then, as removed files free clusters without updating it).
+uint64_t take_clusters(FATFS* fs, uint64_t wanted) {
+    if(fs->free_clst == kFreeUnknown || fs->free_clst < wanted) count_free(fs);
+    uint64_t granted = std::min<uint64_t>(wanted, fs->free_clst);
+    fs->free_clst -= static_cast<DWORD>(granted);
+    return granted;
+}
+
+// Where a file of `size` bytes that grows to `end` can end on its volume:
+// `end`, or the end of the last cluster the volume could still give.
+FSIZE_t grow(FATFS* fs, FSIZE_t size, FSIZE_t end) {
+    uint64_t bytes = cluster_bytes(fs);
+    uint64_t have = (size + bytes - 1) / bytes;
+    uint64_t need = (end + bytes - 1) / bytes;
+    if(need <= have) return end;
+    uint64_t granted = take_clusters(fs, need - have);
+    return granted == need - have ? end : (have + granted) * bytes;
 }
 
 FRESULT from_errno(int error) {
@@ -347,11 +385,14 @@ FRESULT f_write(FIL* fp, const void* buff, UINT btw, UINT* bw) {
     FRESULT result = validate(fp);
     if(result != FR_OK) return result;
     if(!(fp->flag & FA_WRITE)) return FR_DENIED;
+    // A full volume ends the write short, as FAT does.
+    FSIZE_t end = grow(fp->fs, f_size_of(fp), fp->fptr + btw);
+    if(end < fp->fptr + btw) btw = static_cast<UINT>(end > fp->fptr ? end - fp->fptr : 0);
     const auto* bytes = static_cast<const uint8_t*>(buff);
     while(*bw < btw) {
         ssize_t put = pwrite(fp->fd, bytes + *bw, btw - *bw, static_cast<off_t>(fp->fptr));
         if(put < 0 && errno == EINTR) continue;
-        // A full volume ends the write short, as FAT does.
+        // So does a full host disk.
         if(put < 0) return errno == ENOSPC ? FR_OK : FR_DISK_ERR;
         *bw += static_cast<UINT>(put);
         fp->fptr += static_cast<FSIZE_t>(put);
@@ -364,11 +405,13 @@ FRESULT f_lseek(FIL* fp, FSIZE_t ofs) {
     if(result != FR_OK) return result;
     FSIZE_t size = f_size_of(fp);
     if(ofs > size) {
-        // Past the end a writable file grows; a read-only one stops at its end.
+        // Past the end a writable file grows, as far as the volume's free
+        // clusters go; a read-only one stops at its end.
         if(!(fp->flag & FA_WRITE)) {
             ofs = size;
-        } else if(ftruncate(fp->fd, static_cast<off_t>(ofs)) != 0) {
-            return FR_DISK_ERR;
+        } else {
+            ofs = grow(fp->fs, size, ofs);
+            if(ofs > size && ftruncate(fp->fd, static_cast<off_t>(ofs)) != 0) return FR_DISK_ERR;
         }
     }
     fp->fptr = ofs;
@@ -469,10 +512,13 @@ FRESULT f_unlink(const TCHAR* path) {
 
 FRESULT f_mkdir(const TCHAR* path) {
     Location location;
-    FRESULT result = locate(path, location);
+    int vol = 0;
+    FRESULT result = locate(path, location, &vol);
     if(result != FR_OK) return result;
     if(location.name.empty()) return FR_INVALID_NAME;
     if(location.exists) return FR_EXIST;
+    // A directory takes a cluster; FAT refuses one on a full volume.
+    if(take_clusters(mounted[vol], 1) == 0) return FR_DENIED;
     if(mkdirat(location.parent.get(), location.name.c_str(), 0755) != 0) {
         return from_errno(errno);
     }
@@ -486,12 +532,9 @@ FRESULT f_getfree(const TCHAR* path, DWORD* nclst, FATFS** fatfs) {
     FATFS* fs = nullptr;
     result = volume(vol, &fs);
     if(result != FR_OK) return result;
-    uint64_t cluster_bytes = uint64_t{fs->csize} * FF_MIN_SS;
-    uint64_t used = hostfs::used_bytes(hostfs::partition_folder(vol + 1), cluster_bytes);
-    uint64_t clusters = fs->n_fatent - 2;
-    uint64_t used_clusters = used / cluster_bytes;
-    fs->free_clst = static_cast<DWORD>(used_clusters >= clusters ? 0 : clusters - used_clusters);
-    if(nclst) *nclst = fs->free_clst;
+    // Counted afresh: the card folder may have changed outside the layer.
+    DWORD free_clusters = count_free(fs);
+    if(nclst) *nclst = free_clusters;
     if(fatfs) *fatfs = fs;
     return FR_OK;
 }

@@ -13,6 +13,9 @@
 //   - the characters FAT refuses ("*:<>?|\ and control characters), text
 //     that is no UTF-8 and names of dots and spaces only (so "." and "..")
 //     give FR_INVALID_NAME, so no path leaves its volume;
+//   - a volume holds as much as its clusters: a write or a seek that grows a
+//     file past the free clusters ends short with FR_OK, and f_mkdir gives
+//     FR_DENIED, as FAT does on a full volume;
 //   - symbolic links placed in the card folder are never followed;
 //   - no file locking: a file may be open through several objects at once.
 // Card presence and size come from the block driver (diskio.h). Not
@@ -96,9 +99,9 @@ typedef struct {
     BYTE fs_type;  // 0: not mounted
     BYTE pdrv;
     BYTE vol;
-    WORD csize;      // sectors per cluster
-    DWORD n_fatent;  // clusters + 2
-    DWORD free_clst;
+    WORD csize;       // sectors per cluster
+    DWORD n_fatent;   // clusters + 2
+    DWORD free_clst;  // free clusters; 0xFFFFFFFF until counted
 } FATFS;
 
 typedef struct {

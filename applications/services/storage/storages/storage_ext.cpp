@@ -81,10 +81,19 @@ uint16_t file_read(StorageData* storage, File* file, void* buff, uint16_t bytes_
     return static_cast<uint16_t>(read);
 }
 
+// NOTE: FatFs ends a write, or a seek that grows a file, short with FR_OK
+// when the volume has no free cluster left: the case FR_DENIED names
+// elsewhere (f_mkdir). The caller gets FSE_DENIED; FatFs's own code stays in
+// `internal_error_id`.
+void full_volume(File* file) {
+    if(file->error_id == FSE_OK) file->error_id = storage_ext_parse_error(FR_DENIED);
+}
+
 uint16_t file_write(StorageData* storage, File* file, const void* buff, uint16_t bytes_to_write) {
     auto* fil = handle_data<FIL>(storage, file);
     UINT written = 0;
     set_result(file, fil ? f_write(fil, buff, bytes_to_write, &written) : FR_INVALID_OBJECT);
+    if(written < bytes_to_write) full_volume(file);
     return static_cast<uint16_t>(written);
 }
 
@@ -92,7 +101,11 @@ bool file_seek(StorageData* storage, File* file, uint32_t offset, bool from_star
     auto* fil = handle_data<FIL>(storage, file);
     if(!fil) return set_result(file, FR_INVALID_OBJECT);
     FSIZE_t target = from_start ? offset : f_tell(fil) + offset;
-    return set_result(file, f_lseek(fil, target));
+    if(!set_result(file, f_lseek(fil, target))) return false;
+    // Past the end a file open for reading stops at its end, which is no
+    // failure; one open for writing grows up to `target` unless full.
+    if((fil->flag & FA_WRITE) && f_tell(fil) != target) full_volume(file);
+    return file->error_id == FSE_OK;
 }
 
 uint64_t file_tell(StorageData* storage, File* file) {
