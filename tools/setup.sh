@@ -13,7 +13,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libcjson-dev libmbedtls-dev
   libspng-dev libfreetype-dev xfonts-base xfonts-terminus fonts-spleen
-  dpkg-dev xz-utils clang-format
+  dpkg-dev xz-utils clang-format ccache
 )
 
 log() { printf 'setup: %s\n' "$*"; }
