@@ -47,6 +47,38 @@ TEST_F(StorageCommon, CopyingATreeIntoItselfIsRefused) {
     EXPECT_FALSE(std::filesystem::exists(area("ext") / "loop" / "inner"));
 }
 
+// A rename from "/ext/a.txt" to "/ext//a.txt" removed the file; a copy onto
+// its own path waited for ever on its own open.
+TEST_F(StorageCommon, RenameAndCopyKnowTheSamePathInEverySpelling) {
+    put(area("ext") / "a.txt", "keep");
+    const char* const spellings[] = {
+        "/ext//a.txt", "/ext/./a.txt", "/ext/a.txt/",      "/ext/A.TXT",
+        "/ext/a.txt.", "/ext/a.txt ",  "/ext//.//A.Txt. ", "/ext/a.txt",
+    };
+    for(const char* spelling : spellings) {
+        EXPECT_EQ(storage_common_rename(storage, "/ext/a.txt", spelling), FSE_OK) << spelling;
+        EXPECT_EQ(storage_common_copy(storage, "/ext/a.txt", spelling), FSE_EXIST) << spelling;
+        EXPECT_EQ(get(area("ext") / "a.txt"), "keep") << spelling;
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(area("ext")), {}), 1);
+}
+
+// A tree copied into "/ext//loop/inner" was not seen to be inside itself.
+TEST_F(StorageCommon, ATreeIsNeverCopiedIntoItselfWhateverTheSpelling) {
+    put(area("ext") / "loop" / "a.txt", "A");
+    const char* const inside[] = {
+        "/ext/loop",       "/ext/loop/",        "/ext//loop/inner", "/ext/./loop/inner",
+        "/ext/LOOP/inner", "/ext/loop./inner/", "/ext/loop/x/y",
+    };
+    for(const char* target : inside) {
+        EXPECT_EQ(storage_common_copy(storage, "/ext/loop", target), FSE_INVALID_NAME) << target;
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(area("ext") / "loop"), {}), 1);
+    // A name that only begins like the tree's is beside it.
+    EXPECT_EQ(storage_common_copy(storage, "/ext/loop", "/ext/loop2"), FSE_OK);
+    EXPECT_EQ(get(area("ext") / "loop2" / "a.txt"), "A");
+}
+
 TEST_F(StorageCommon, RenameReplacesFilesAndKeepsItselfAlone) {
     put(area("ext") / "a.txt", "new");
     put(area("ext") / "b.txt", "old");

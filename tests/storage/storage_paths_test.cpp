@@ -98,6 +98,16 @@ TEST_F(StoragePaths, TrailingDotsAndSpacesAndLetterCaseBeyondAsciiFollowFat) {
     }
 }
 
+// Removing "/ext//HELD.txt" went through while "/ext/held.txt" was open.
+TEST_F(StoragePaths, AHeldPathIsHeldInEverySpelling) {
+    FileHandle file(storage);
+    ASSERT_TRUE(storage_file_open(file, "/ext/held.txt", FSAM_WRITE, FSOM_CREATE_ALWAYS));
+    for(const char* spelling : {"/ext//held.txt", "/ext/HELD.TXT", "/ext/held.txt."}) {
+        EXPECT_EQ(storage_common_remove(storage, spelling), FSE_ALREADY_OPEN) << spelling;
+    }
+    EXPECT_TRUE(std::filesystem::exists(area("ext") / "held.txt"));
+}
+
 TEST_F(StoragePaths, NamesFatRefusesAndDotSegmentsAreInvalid) {
     const char* const names[] = {"/ext/a*b",  "/ext/a?b",  "/ext/a:b",       "/ext/a<b", "/ext/a|b",
                                  "/ext/a\"b", "/ext/../x", "/ext/a/../../x", "/ext/./x"};

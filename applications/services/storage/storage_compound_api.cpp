@@ -12,6 +12,9 @@ namespace {
 constexpr uint16_t kNameLength = 256;
 
 FS_Error copy_file(Storage* storage, const char* old_path, const char* new_path) {
+    // The target is the source, which exists. Opening it for writing would
+    // wait for ever for the source's own handle to close.
+    if(storage_common_equivalent_path(storage, old_path, new_path)) return FSE_EXIST;
     Stream* from = file_stream_alloc(storage);
     Stream* to = file_stream_alloc(storage);
     FS_Error error = FSE_OK;
@@ -26,22 +29,9 @@ FS_Error copy_file(Storage* storage, const char* old_path, const char* new_path)
     return error;
 }
 
-// True when `inner` lies at or below `outer`.
-bool is_inside(Storage* storage, const char* outer, const char* inner) {
-    SAData data;
-    data.cequivpath = {outer, inner, true, tovi_thread_get_current_id()};
-    SAReturn answer = {};
-    StorageMessage message = {tovi_api_lock_alloc_locked(), StorageCommandCommonEquivalentPath,
-                              &data, &answer};
-    tovi_check(tovi_message_queue_put(storage->message_queue, &message, ToviWaitForever) ==
-               ToviStatusOk);
-    tovi_api_lock_wait_unlock_and_free(message.lock);
-    return answer.bool_value;
-}
-
 FS_Error copy_tree(Storage* storage, const char* old_path, const char* new_path) {
     // A copy into itself would walk into what it writes and never end.
-    if(is_inside(storage, old_path, new_path)) return FSE_INVALID_NAME;
+    if(storage_common_path_within(storage, old_path, new_path)) return FSE_INVALID_NAME;
     FS_Error error = storage_common_mkdir(storage, new_path);
     if(error != FSE_OK) return error;
     DirWalk* walk = dir_walk_alloc(storage);

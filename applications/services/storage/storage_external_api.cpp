@@ -337,3 +337,9 @@ ToviPubSub* storage_get_pubsub(Storage* storage) {
 }
 
 }  // extern "C"
+
+bool storage_common_path_within(Storage* storage, const char* outer, const char* inner) {
+    SAData data;
+    data.cequivpath = {outer, inner, true, caller()};
+    return send(storage, StorageCommandCommonEquivalentPath, &data).bool_value;
+}

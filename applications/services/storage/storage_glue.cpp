@@ -65,7 +65,10 @@ StorageFile* storage_file_find(StorageData* storage, File* file) {
 
 bool storage_path_already_open(StorageData* storage, const char* path) {
     for(const StorageFile& entry : storage->files) {
-        if(tovi_string_equal_str(entry.path, path)) return true;
+        if(storage->fs_api->common.equivalent_path(tovi_string_get_cstr(entry.path), path,
+                                                   StoragePathSame)) {
+            return true;
+        }
     }
     return false;
 }

@@ -56,6 +56,13 @@ struct StorageExtData {
 
 struct StorageData;
 
+// How the driver compares two paths: as the same path, or the second as the
+// first or a path below it.
+typedef enum {
+    StoragePathSame,
+    StoragePathSameOrBelow,
+} StoragePathMatch;
+
 // The driver table; both areas use the same one.
 struct FS_Api {
     struct {
@@ -81,7 +88,9 @@ struct FS_Api {
         FS_Error (*remove)(StorageData*, const char* path);
         FS_Error (*mkdir)(StorageData*, const char* path);
         FS_Error (*fs_info)(StorageData*, const char* fs_path, uint64_t* total, uint64_t* free);
-        bool (*equivalent_path)(const char* path1, const char* path2);
+        // Paths of one area in any spelling: the file system's rules decide
+        // which names are the same.
+        bool (*equivalent_path)(const char* path1, const char* path2, StoragePathMatch match);
     } common;
     struct {
         FS_Error (*mount)(StorageData*);
@@ -118,7 +127,12 @@ void storage_data_timestamp(StorageData* storage);
 StorageFile* storage_file_register(StorageData* storage, File* file, const char* path, uint32_t id);
 bool storage_file_unregister(StorageData* storage, File* file);
 StorageFile* storage_file_find(StorageData* storage, File* file);
+// True when a handle holds `path` in any spelling of it.
 bool storage_path_already_open(StorageData* storage, const char* path);
+
+// True when `inner` is `outer` or lies below it, in any spelling of either
+// (callers' side; blocks like the other calls).
+bool storage_common_path_within(Storage* storage, const char* outer, const char* inner);
 
 // The service's start and its message loop.
 Storage* storage_app_alloc(void);

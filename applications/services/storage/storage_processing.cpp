@@ -201,35 +201,24 @@ FS_Error common_timestamp(Storage* app, SADataCTimestamp& args) {
     return FSE_OK;
 }
 
-void strip_trailing_slashes(ToviString* path) {
-    while(tovi_string_size(path) > 0 &&
-          tovi_string_get_char(path, tovi_string_size(path) - 1) == '/') {
-        tovi_string_left(path, tovi_string_size(path) - 1);
-    }
-}
-
+// Doubled separators, "." parts and trailing "/" are spellings of the same
+// path; the driver compares names by its file system's rules.
 bool common_equivalent_path(Storage* app, SADataCEquivPath& args) {
     ToviString* path1 = app->path_aliased;
     ToviString* path2 = app->path_storage;
     tovi_string_set_str(path1, args.path1);
     tovi_string_set_str(path2, args.path2);
-    strip_trailing_slashes(path1);
-    strip_trailing_slashes(path2);
     alias(app, path1, args.thread_id, AppFolder::Keep);
     alias(app, path2, args.thread_id, AppFolder::Keep);
-    if(args.check_subdir) {
-        tovi_string_push_back(path1, '/');
-        tovi_string_push_back(path2, '/');
-        tovi_string_left(path2, tovi_string_size(path1));
-    }
     StorageType type1 = storage_get_type_by_path(tovi_string_get_cstr(path1));
     StorageType type2 = storage_get_type_by_path(tovi_string_get_cstr(path2));
     if(type1 != type2) return false;
     FS_Error error;
     StorageData* storage = area_of(app, tovi_string_get_cstr(path1), &error);
     if(!storage) return false;
-    return storage->fs_api->common.equivalent_path(tovi_string_get_cstr(path1),
-                                                   tovi_string_get_cstr(path2));
+    return storage->fs_api->common.equivalent_path(
+        tovi_string_get_cstr(path1), tovi_string_get_cstr(path2),
+        args.check_subdir ? StoragePathSameOrBelow : StoragePathSame);
 }
 
 FS_Error sd_format(Storage* app, SADataPath& args) {

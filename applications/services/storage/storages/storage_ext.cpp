@@ -1,10 +1,11 @@
 #include "storage_ext.h"
 
-#include <strings.h>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <string_view>
 
 #include "diskio.h"
 #include "tovi/core/log.h"
@@ -216,8 +217,70 @@ FS_Error common_fs_info(StorageData* storage,
     return storage_ext_parse_error(result);
 }
 
-bool equivalent_path(const char* path1, const char* path2) {
-    return strcasecmp(path1, path2) == 0;
+// The names of a path one by one as FAT reads them: "/" and "\" both
+// separate, empty and "." parts name nothing, and trailing dots and spaces
+// are no part of a name. A part of dots only other than "." is no FAT name
+// and stays as written.
+class FatNames {
+public:
+    explicit FatNames(std::string_view path) : rest_(path) {}
+
+    std::optional<std::string_view> next() {
+        while(!rest_.empty()) {
+            size_t end = rest_.find_first_of("/\\");
+            std::string_view part = rest_.substr(0, end);
+            rest_.remove_prefix(end == std::string_view::npos ? rest_.size() : end + 1);
+            if(part.empty() || part == ".") continue;
+            size_t last = part.find_last_not_of(". ");
+            return last == std::string_view::npos ? part : part.substr(0, last + 1);
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::string_view rest_;
+};
+
+// The next character of UTF-8 `text` from `at`. A byte that starts no
+// well-formed sequence stands for itself, as a character no text can hold.
+uint32_t next_char(std::string_view text, size_t& at) {
+    auto byte = [&](size_t index) { return static_cast<uint8_t>(text[index]); };
+    uint8_t lead = byte(at);
+    size_t more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+    uint32_t code = lead & (0x7F >> more);
+    bool valid = lead < 0x80 || (more > 0 && lead < 0xF8 && text.size() - at > more);
+    for(size_t index = 1; valid && index <= more; index++) {
+        valid = (byte(at + index) & 0xC0) == 0x80;
+        code = (code << 6) | (byte(at + index) & 0x3F);
+    }
+    if(!valid) {
+        at++;
+        return 0x110000 + lead;
+    }
+    at += 1 + more;
+    return code;
+}
+
+// FAT's comparison of two names: each character through its up-case
+// conversion.
+bool same_name(std::string_view a, std::string_view b) {
+    size_t at_a = 0;
+    size_t at_b = 0;
+    while(at_a < a.size() && at_b < b.size()) {
+        if(ff_wtoupper(next_char(a, at_a)) != ff_wtoupper(next_char(b, at_b))) return false;
+    }
+    return at_a == a.size() && at_b == b.size();
+}
+
+bool equivalent_path(const char* path1, const char* path2, StoragePathMatch match) {
+    FatNames names1(path1);
+    FatNames names2(path2);
+    while(true) {
+        std::optional<std::string_view> name1 = names1.next();
+        std::optional<std::string_view> name2 = names2.next();
+        if(!name1) return !name2 || match == StoragePathSameOrBelow;
+        if(!name2 || !same_name(*name1, *name2)) return false;
+    }
 }
 
 FS_Error storage_mount(StorageData* storage) {
