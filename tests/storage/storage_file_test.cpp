@@ -171,6 +171,27 @@ TEST_F(StorageFiles, TheBackupAreaReadsButRefusesChangesUntilMadeWritable) {
     EXPECT_EQ(get(area("bkp") / "new.txt"), "now");
 }
 
+// A read open with create-always emptied a file of the read-only backup area.
+TEST_F(StorageFiles, TheBackupAreaRefusesEveryOpenThatCreatesOrEmptiesAFile) {
+    put(area("bkp") / "keep.txt", "backup");
+    const FS_OpenMode changing[] = {FSOM_OPEN_ALWAYS, FSOM_OPEN_APPEND, FSOM_CREATE_NEW,
+                                    FSOM_CREATE_ALWAYS};
+    for(FS_AccessMode access : {FSAM_READ, FSAM_WRITE, FSAM_READ_WRITE}) {
+        for(FS_OpenMode mode : changing) {
+            for(const char* path : {"/bkp/keep.txt", "/bkp/new.txt"}) {
+                FileHandle file(storage);
+                EXPECT_FALSE(storage_file_open(file, path, access, mode))
+                    << path << " access " << access << " mode " << mode;
+                EXPECT_EQ(storage_file_get_error(file), FSE_DENIED)
+                    << path << " access " << access << " mode " << mode;
+            }
+        }
+    }
+    EXPECT_EQ(get(area("bkp") / "keep.txt"), "backup");
+    EXPECT_FALSE(std::filesystem::exists(area("bkp") / "new.txt"));
+    EXPECT_EQ(test::read_file(storage, "/bkp/keep.txt"), "backup");
+}
+
 TEST_F(StorageFiles, TheTimestampIsTheAreas) {
     uint32_t stamp = 1;
     ASSERT_TRUE(test::write_file(storage, "/ext/t", "x"));

@@ -92,7 +92,10 @@ bool file_open(Storage* app, SAData* data) {
         file->error_id = FSE_ALREADY_OPEN;
         return false;
     }
-    if(args.access_mode & FSAM_WRITE) {
+    // FatFs creates and empties files whatever the access mode, so an open
+    // that may create or empty one changes the area as a write does.
+    bool changes = (args.access_mode & FSAM_WRITE) || (args.open_mode & ~FSOM_OPEN_EXISTING);
+    if(changes) {
         if(storage->read_only) {
             file->error_id = FSE_DENIED;
             return false;
