@@ -219,6 +219,23 @@ TEST_F(StorageFiles, ClosingPublishesTheKindOfHandle) {
               (std::vector<StorageEventType>{StorageEventTypeDirClose, StorageEventTypeFileClose}));
 }
 
+TEST_F(StorageFiles, ACallForTheOtherKindOfHandleStopsTheSystem) {
+    FileHandle file(storage);
+    ASSERT_TRUE(storage_file_open(file, "/ext/f", FSAM_READ_WRITE, FSOM_CREATE_ALWAYS));
+    FileHandle dir(storage);
+    ASSERT_TRUE(storage_dir_open(dir, "/ext"));
+    FileInfo info;
+    char name[8];
+    EXPECT_CRASH(storage_dir_read(file, &info, name, sizeof(name)),
+                 "Directory call on a file handle");
+    EXPECT_CRASH(storage_dir_close(file), "Directory call on a file handle");
+    char byte;
+    EXPECT_CRASH(storage_file_read(dir, &byte, 1), "File call on a directory handle");
+    EXPECT_CRASH(storage_file_size(dir), "File call on a directory handle");
+    EXPECT_CRASH(storage_file_open(dir, "/ext/f", FSAM_READ, FSOM_OPEN_EXISTING),
+                 "File call on a directory handle");
+}
+
 TEST(StorageMisuse, NullObjectsStopTheSystem) {
     EXPECT_CRASH(storage_file_alloc(nullptr), "tovi_check failed");
     EXPECT_CRASH(storage_file_read(nullptr, nullptr, 1), "tovi_check failed");

@@ -59,8 +59,21 @@ bool open_waiting(File* file, StorageCommand command, SAData* data) {
     return opened;
 }
 
-SAReturn send_file(File* file, StorageCommand command) {
+// A handle open as a directory given to a file call, or the other way
+// round, would have the driver read one kind of object as the other.
+File* file_handle(File* file) {
     tovi_check(file);
+    if(file->type == FileTypeOpenDir) tovi_crash("File call on a directory handle");
+    return file;
+}
+
+File* dir_handle(File* file) {
+    tovi_check(file);
+    if(file->type == FileTypeOpenFile) tovi_crash("Directory call on a file handle");
+    return file;
+}
+
+SAReturn send_file(File* file, StorageCommand command) {
     SAData data;
     data.file.file = file;
     return send(file->storage, command, &data);
@@ -123,7 +136,7 @@ bool storage_file_open(File* file,
                        const char* path,
                        FS_AccessMode access_mode,
                        FS_OpenMode open_mode) {
-    tovi_check(file);
+    file_handle(file);
     tovi_check(path);
     file->type = FileTypeOpenFile;
     SAData data;
@@ -135,7 +148,7 @@ bool storage_file_open(File* file,
 }
 
 bool storage_file_close(File* file) {
-    bool closed = send_file(file, StorageCommandFileClose).bool_value;
+    bool closed = send_file(file_handle(file), StorageCommandFileClose).bool_value;
     TOVI_LOG_T(kTag, "File %p - %p closed", ram_offset(file),
                reinterpret_cast<const void*>(uintptr_t{file->file_id}));
     file->type = FileTypeClosed;
@@ -143,7 +156,7 @@ bool storage_file_close(File* file) {
 }
 
 size_t storage_file_read(File* file, void* buff, size_t bytes_to_read) {
-    tovi_check(file);
+    file_handle(file);
     auto* bytes = static_cast<uint8_t*>(buff);
     size_t total = 0;
     while(total < bytes_to_read) {
@@ -158,7 +171,7 @@ size_t storage_file_read(File* file, void* buff, size_t bytes_to_read) {
 }
 
 size_t storage_file_write(File* file, const void* buff, size_t bytes_to_write) {
-    tovi_check(file);
+    file_handle(file);
     const auto* bytes = static_cast<const uint8_t*>(buff);
     size_t total = 0;
     while(total < bytes_to_write) {
@@ -173,30 +186,30 @@ size_t storage_file_write(File* file, const void* buff, size_t bytes_to_write) {
 }
 
 bool storage_file_seek(File* file, uint32_t offset, bool from_start) {
-    tovi_check(file);
+    file_handle(file);
     SAData data;
     data.fseek = {file, offset, from_start};
     return send(file->storage, StorageCommandFileSeek, &data).bool_value;
 }
 
 uint64_t storage_file_tell(File* file) {
-    return send_file(file, StorageCommandFileTell).uint64_value;
+    return send_file(file_handle(file), StorageCommandFileTell).uint64_value;
 }
 
 bool storage_file_truncate(File* file) {
-    return send_file(file, StorageCommandFileTruncate).bool_value;
+    return send_file(file_handle(file), StorageCommandFileTruncate).bool_value;
 }
 
 uint64_t storage_file_size(File* file) {
-    return send_file(file, StorageCommandFileSize).uint64_value;
+    return send_file(file_handle(file), StorageCommandFileSize).uint64_value;
 }
 
 bool storage_file_sync(File* file) {
-    return send_file(file, StorageCommandFileSync).bool_value;
+    return send_file(file_handle(file), StorageCommandFileSync).bool_value;
 }
 
 bool storage_file_eof(File* file) {
-    return send_file(file, StorageCommandFileEof).bool_value;
+    return send_file(file_handle(file), StorageCommandFileEof).bool_value;
 }
 
 bool storage_file_exists(Storage* storage, const char* path) {
@@ -205,7 +218,7 @@ bool storage_file_exists(Storage* storage, const char* path) {
 }
 
 bool storage_dir_open(File* file, const char* path) {
-    tovi_check(file);
+    dir_handle(file);
     tovi_check(path);
     file->type = FileTypeOpenDir;
     SAData data;
@@ -217,7 +230,7 @@ bool storage_dir_open(File* file, const char* path) {
 }
 
 bool storage_dir_close(File* file) {
-    bool closed = send_file(file, StorageCommandDirClose).bool_value;
+    bool closed = send_file(dir_handle(file), StorageCommandDirClose).bool_value;
     TOVI_LOG_T(kTag, "Dir %p - %p closed", ram_offset(file),
                reinterpret_cast<const void*>(uintptr_t{file->file_id}));
     file->type = FileTypeClosed;
@@ -225,14 +238,14 @@ bool storage_dir_close(File* file) {
 }
 
 bool storage_dir_read(File* file, FileInfo* fileinfo, char* name, uint16_t name_length) {
-    tovi_check(file);
+    dir_handle(file);
     SAData data;
     data.dread = {file, fileinfo, name, name_length};
     return send(file->storage, StorageCommandDirRead, &data).bool_value;
 }
 
 bool storage_dir_rewind(File* file) {
-    return send_file(file, StorageCommandDirRewind).bool_value;
+    return send_file(dir_handle(file), StorageCommandDirRewind).bool_value;
 }
 
 bool storage_dir_exists(Storage* storage, const char* path) {
