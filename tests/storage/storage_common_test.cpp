@@ -227,4 +227,29 @@ TEST_F(StorageCommon, DescriptorsMapTheCLibraryCallsOntoTheStorageApi) {
     EXPECT_EQ(get(area("ext") / "written"), "abc");
 }
 
+// Appending with create, as "a" and "a+" open, emptied the file first.
+TEST_F(StorageCommon, DescriptorsOpenedForAppendKeepTheContent) {
+    constexpr int kAppend = STORAGE_POSIX_O_CREAT | STORAGE_POSIX_O_APPEND;
+    struct Case {
+        int flags;
+        bool exists;
+        const char* after;
+    };
+    const Case cases[] = {
+        {STORAGE_POSIX_O_WRONLY | kAppend, true, "old;new"},
+        {STORAGE_POSIX_O_RDWR | kAppend, true, "old;new"},
+        {STORAGE_POSIX_O_WRONLY | kAppend, false, "new"},
+        {STORAGE_POSIX_O_WRONLY | STORAGE_POSIX_O_CREAT | STORAGE_POSIX_O_TRUNC, true, "new"},
+    };
+    for(const Case& c : cases) {
+        std::filesystem::remove(area("ext") / "log");
+        if(c.exists) put(area("ext") / "log", "old;");
+        int fd = _open("/ext/log", c.flags);
+        ASSERT_GE(fd, 0) << c.flags;
+        EXPECT_EQ(_write(fd, "new", 3), 3) << c.flags;
+        EXPECT_EQ(_close(fd), 0);
+        EXPECT_EQ(get(area("ext") / "log"), c.after) << c.flags;
+    }
+}
+
 }  // namespace

@@ -83,13 +83,15 @@ int _open(const char* path, int flags, ...) {
     } else if(flags & STORAGE_POSIX_O_RDWR) {
         access_mode = FSAM_READ_WRITE;
     }
+    // Append comes first: "a" opens with create and append, and keeps what
+    // the file holds (FSOM_OPEN_APPEND creates a missing file).
     FS_OpenMode open_mode = FSOM_OPEN_EXISTING;
-    if(flags & STORAGE_POSIX_O_CREAT) {
+    if(flags & STORAGE_POSIX_O_APPEND) {
+        open_mode = FSOM_OPEN_APPEND;
+    } else if(flags & STORAGE_POSIX_O_CREAT) {
         open_mode = FSOM_CREATE_ALWAYS;
     } else if(flags & STORAGE_POSIX_O_TRUNC) {
         open_mode = FSOM_CREATE_NEW;
-    } else if(flags & STORAGE_POSIX_O_APPEND) {
-        open_mode = FSOM_OPEN_APPEND;
     }
     File* file = storage_file_alloc(instance->storage);
     if(!storage_file_open(file, path, access_mode, open_mode)) {
