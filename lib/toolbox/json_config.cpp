@@ -1,6 +1,7 @@
 #include "json_config.h"
 
 #include <cjson/cJSON.h>
+#include <strings.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -82,12 +83,34 @@ JsonConfigStatus save(JsonConfig* cfg, Storage* storage) {
     return status;
 }
 
+// The member a write of `key` replaces: the member of that name, else one
+// whose name differs only in letter case (the same setting as far as
+// cJSON's own look-up goes), else none.
+cJSON* replaced_member(cJSON* root, const char* key) {
+    cJSON* found = nullptr;
+    for(cJSON* member = root->child; member; member = member->next) {
+        if(!member->string) continue;
+        if(std::strcmp(member->string, key) == 0) return member;
+        if(!found && strcasecmp(member->string, key) == 0) found = member;
+    }
+    return found;
+}
+
+// Stores `item` under `key` in place of the member it replaces, or adds it
+// at the end; `item` belongs to the configuration afterwards.
 void replace(JsonConfig* cfg, const char* key, cJSON* item) {
     tovi_check(cfg->root);
-    if(cJSON_HasObjectItem(cfg->root, key)) {
-        cJSON_ReplaceItemInObjectCaseSensitive(cfg->root, key, item);
-    } else {
+    tovi_check(item);
+    cJSON* old = replaced_member(cfg->root, key);
+    if(!old) {
         cJSON_AddItemToObject(cfg->root, key, item);
+    } else {
+        // The replacement keeps the place but takes the key as written;
+        // cJSON frees a member's name with its own allocator.
+        size_t size = std::strlen(key) + 1;
+        item->string = static_cast<char*>(cJSON_malloc(size));
+        std::memcpy(item->string, key, size);
+        cJSON_ReplaceItemViaPointer(cfg->root, old, item);
     }
     cfg->write_pending = true;
 }

@@ -1,7 +1,11 @@
 // The toolbox helpers over the card: file streams, the directory walker,
 // JSON settings files and MD5 against md5sum.
 
+#include <cjson/cJSON.h>
+
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -170,6 +174,54 @@ TEST_F(ToolboxFiles, ConfigurationKeysReadWithDefaultsAndWriteBack) {
     std::string written = get(area("ext") / "c.json");
     EXPECT_NE(written.find("\"name\":\t\"shelf\""), std::string::npos) << written;
     EXPECT_NE(written.find("\"extra\""), std::string::npos) << written;
+}
+
+// cJSON lives on the host's heap, which the firmware heap's check after each
+// test does not see: this counts what it holds while it lives.
+class CjsonAllocations {
+public:
+    CjsonAllocations() {
+        live_ = 0;
+        cJSON_Hooks hooks = {count_malloc, count_free};
+        cJSON_InitHooks(&hooks);
+    }
+    ~CjsonAllocations() { cJSON_InitHooks(nullptr); }
+    CjsonAllocations(const CjsonAllocations&) = delete;
+    CjsonAllocations& operator=(const CjsonAllocations&) = delete;
+
+    int live() const { return live_; }
+
+private:
+    static void* count_malloc(size_t size) {
+        live_++;
+        return std::malloc(size);
+    }
+    static void count_free(void* pointer) {
+        if(pointer) live_--;
+        std::free(pointer);
+    }
+
+    static inline std::atomic<int> live_{0};
+};
+
+// A write of a key whose member differed only in letter case reported
+// success, was lost, and leaked its value.
+TEST_F(ToolboxFiles, AWriteReplacesTheMemberWhoseNameDiffersOnlyInCase) {
+    put(area("ext") / "case.json", R"({"Brightness": 40, "Level": 1, "level": 2, "name": "desk"})");
+    CjsonAllocations allocations;
+    JsonConfig* cfg = json_config_alloc();
+    ASSERT_EQ(json_config_open(cfg, "/ext/case.json"), JsonConfigStatusOk);
+    EXPECT_EQ(json_config_write_int(cfg, "brightness", 60), JsonConfigStatusOk);
+    EXPECT_EQ(json_config_write_int(cfg, "level", 3), JsonConfigStatusOk);
+    EXPECT_EQ(json_config_write_str(cfg, "NAME", "shelf"), JsonConfigStatusOk);
+    int32_t value = 0;
+    EXPECT_EQ(json_config_read_int(cfg, "brightness", &value, nullptr), JsonConfigStatusOk);
+    EXPECT_EQ(value, 60);
+    EXPECT_EQ(json_config_free(cfg), JsonConfigStatusOk);
+    EXPECT_EQ(allocations.live(), 0);
+    EXPECT_EQ(
+        get(area("ext") / "case.json"),
+        "{\n\t\"brightness\":\t60,\n\t\"Level\":\t1,\n\t\"level\":\t3,\n\t\"NAME\":\t\"shelf\"\n}");
 }
 
 TEST_F(ToolboxFiles, MalformedConfigurationsFallBackToDefaults) {
