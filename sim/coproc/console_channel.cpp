@@ -15,7 +15,8 @@ constexpr size_t kDataMax = 63;
 
 }  // namespace
 
-ConsoleChannel::ConsoleChannel(Link& link) : link_(link), boot_(std::chrono::steady_clock::now()) {
+ConsoleChannel::ConsoleChannel(Link& link, const Timers& timers)
+    : link_(link), timers_(timers), boot_(Timers::Clock::now()) {
     link.set_receiver(IntercomChannelCli,
                       [this](std::span<const uint8_t> message) { on_message(message); });
 }
@@ -65,8 +66,7 @@ void ConsoleChannel::run(const std::string& line) {
     } else if(command == "version") {
         write("orvobar-coproc " ORVOBAR_COPROC_VERSION "\r\n");
     } else if(command == "uptime") {
-        auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
-            std::chrono::steady_clock::now() - boot_);
+        auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timers_.world_since(boot_));
         write(std::to_string(seconds.count()) + " s\r\n");
     } else {
         write("Unknown command: " + command + "\r\n");

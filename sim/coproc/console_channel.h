@@ -11,12 +11,13 @@
 #include <string>
 
 #include "link.h"
+#include "timers.h"
 
 namespace coproc {
 
 class ConsoleChannel {
 public:
-    explicit ConsoleChannel(Link& link);
+    ConsoleChannel(Link& link, const Timers& timers);
 
 private:
     void on_message(std::span<const uint8_t> message);
@@ -25,7 +26,8 @@ private:
     void write(const std::string& text);
 
     Link& link_;
-    std::chrono::steady_clock::time_point boot_;
+    const Timers& timers_;
+    Timers::Clock::time_point boot_;
     bool open_ = false;
     std::string line_;
 };

@@ -69,7 +69,7 @@ struct Coprocessor {
           link(kLinkFd, timers, [this](bool low) { side.pull_line(low); }),
           input(link, timers),
           lights(link),
-          console(link) {}
+          console(link, timers) {}
 
     void on_main_line(bool low) {
         // The falling edge of the main processor's pulse starts a sync.

@@ -20,6 +20,10 @@ public:
     explicit Timers(double scale = 1.0) : scale_(scale) {}
 
     double scale() const { return scale_; }
+    // The world's time that has passed since `start`.
+    Clock::duration world_since(Clock::time_point start) const {
+        return std::chrono::duration_cast<Clock::duration>((Clock::now() - start) * scale_);
+    }
 
     Id after(Clock::duration delay, std::function<void()> callback);
     void cancel(Id id);
