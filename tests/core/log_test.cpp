@@ -128,8 +128,7 @@ TEST_F(Log, HandlersAreUniqueAndReachedNewestFirstInThreePiecesPerLine) {
     EXPECT_TRUE(tovi_log_remove_handler({handler_b, nullptr}));
 }
 
-// A tag longer than the header's fixed buffer cut the header off: the
-// closing bracket, the blank and the colour reset were lost.
+// A long tag cut the header in its fixed buffer, losing the bracket, blank and reset.
 TEST_F(Log, TheHeaderKeepsItsEndWhateverTheTagsLength) {
     for(size_t length : {0u, 1u, 66u, 70u, 90u, 300u}) {
         std::string tag(length, 't');

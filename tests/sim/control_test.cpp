@@ -174,8 +174,7 @@ private:
 
 }  // namespace
 
-// Lines were buffered without a bound, waiting for a newline, and an
-// overlong one came back echoed in the "unknown command" answer.
+// Lines were buffered without a bound and an overlong one came back echoed.
 TEST_F(ControlServerTest, ALinePastTheLimitIsRefusedAtOnceWithoutEchoAndTheNextLineIsServed) {
     const std::string past(sim::kControlLineMax + 1, 'x');
     const struct {
@@ -226,8 +225,7 @@ TEST_F(ControlServerTest, OneConnectionMoreThanTheBoundIsTurnedAwayUntilOneEnds)
     EXPECT_EQ(last_line(next->answer()), "ok\n");
 }
 
-// The accept loop ended on the first EMFILE: the control socket stayed dead
-// for the rest of the run.
+// The accept loop ended on the first EMFILE and the control socket stayed dead.
 TEST_F(ControlServerTest, AcceptingOutlivesRunningOutOfDescriptorsWithoutSpinning) {
     Client client;
     DescriptorsExhausted exhausted;

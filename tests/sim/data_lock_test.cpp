@@ -60,8 +60,7 @@ protected:
 
 }  // namespace
 
-// A second simulator on the same folder unlinked and rebound the first one's
-// control socket and ran beside it.
+// A second simulator on the same folder took over the first one's control socket.
 TEST_F(DataFolderLock, ASecondSimulatorStopsAtOnceAndLeavesTheFirstOneItsSocket) {
     // Left by an earlier run that ended: only a held lock counts.
     std::ofstream(data_.path() / "sim.lock") << "999999999\n";

@@ -185,9 +185,7 @@ TEST(BoardSimulator, TheSdControlShowsAndChangesTheCard) {
     EXPECT_EQ(board.ctl({"nvm-flag", "debug", "2"}).exit_status, 1);
 }
 
-// Damaged files of the data folder were taken without a word: a cut nvm.bin
-// stayed cut, a malformed key of sdcard.conf was replaced silently, and a
-// partition description without a size kept its area from mounting for good.
+// Damaged files of the data folder were kept or replaced without a word.
 TEST(BoardSimulator, DamagedFilesOfTheDataFolderAreResetWithAWarningThatSaysWhy) {
     Board board({}, test::SimProcess::Streams::OutputAndErrors);
     const struct {
@@ -224,8 +222,7 @@ TEST(BoardSimulator, DamagedFilesOfTheDataFolderAreResetWithAWarningThatSaysWhy)
     EXPECT_EQ(test::read_file(board.data() / "nvm.bin").size(), sizeof(NvmData));
 }
 
-// A write of the battery-backed memory that did not take stopped the system
-// with an anonymous "tovi_check failed" and left its temporary file behind.
+// A failed memory write stopped with "tovi_check failed" and left its temporary file.
 TEST(BoardSimulator, AMemoryWriteThatDoesNotTakeStopsTheSimulatorSayingWhy) {
     Board board;
     ASSERT_TRUE(board.started()) << board.output();

@@ -69,8 +69,7 @@ TEST_F(NvmTest, EarlyStartResetsAMemoryWhoseHeaderIsNotThisLayout) {
     }
 }
 
-// A file that was not a whole image read as a fresh memory but stayed as it
-// was, cut, until something happened to write the memory.
+// A cut nvm.bin read as a fresh memory but stayed cut until the next write.
 TEST_F(NvmTest, EarlyStartResetsAFileThatIsNotAWholeImage) {
     LevelRestore restore;
     const NvmData fresh = image(host::kNvmMagic, host::kNvmLayoutVersion);
@@ -94,8 +93,7 @@ TEST_F(NvmTest, EarlyStartResetsAFileThatIsNotAWholeImage) {
     }
 }
 
-// A write that did not take stopped the system with an anonymous
-// "tovi_check failed".
+// A write that did not take stopped the system with an anonymous "tovi_check failed".
 TEST_F(NvmTest, AWriteThatDoesNotTakeStopsTheSystemSayingWhy) {
     const std::filesystem::path file = data_path("nvm.bin");
     const std::filesystem::path temporary = data_path("nvm.bin.new");
