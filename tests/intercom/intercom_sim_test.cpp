@@ -120,6 +120,16 @@ std::vector<std::string> children_of(long parent) {
     return children;
 }
 
+// Whether the process `pid` holds the file `path` open.
+bool holds_open(long pid, const std::filesystem::path& path) {
+    std::error_code failure;
+    for(const auto& entry :
+        std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", failure)) {
+        if(std::filesystem::read_symlink(entry.path(), failure) == path) return true;
+    }
+    return false;
+}
+
 // Rapid input was lost: five quick clicks gave three presses, ten encoder
 // steps two; and the coprocessor program ignored the time scale, so the link
 // never synchronised at a fast clock.
@@ -204,6 +214,11 @@ TEST(SimulatorIntercom, TheBoardSupervisesItsCoprocessorProgram) {
     long chip = coproc_pid(dir);
     ASSERT_GT(chip, 0);
     long simulator = process_parent(chip);
+    // The data folder's lock stays with the simulator: a chip that outlived
+    // it would keep the folder taken.
+    const std::filesystem::path lock = std::filesystem::canonical(data.path()) / "sim.lock";
+    EXPECT_TRUE(holds_open(simulator, lock));
+    EXPECT_FALSE(holds_open(chip, lock));
 
     // Killed: the board says how it ended, and reaps it.
     ASSERT_EQ(kill(static_cast<pid_t>(chip), SIGKILL), 0);
@@ -237,6 +252,8 @@ TEST(SimulatorIntercom, TheBoardSupervisesItsCoprocessorProgram) {
         ASSERT_EQ(children.size(), 1U) << "after reset " << i;
         EXPECT_EQ(children[0].substr(0, children[0].find(' ')), std::to_string(after));
         EXPECT_NE(children[0].back(), 'Z') << "a zombie after reset " << i;
+        EXPECT_TRUE(holds_open(simulator, lock)) << "after reset " << i;
+        EXPECT_FALSE(holds_open(after, lock)) << "after reset " << i;
     }
     sim.send_signal(SIGINT);
     EXPECT_EQ(sim.wait_for_exit(kTimeout), 0);

@@ -152,6 +152,29 @@ TEST_F(IdentityTest, AFreshDeviceMakesUpItsUidOnceAndKeepsItInTheDataFolder) {
     EXPECT_EQ(test::read_file(data_path("identity.conf")), file);
 }
 
+// A damaged identity file was replaced without a word.
+TEST_F(IdentityTest, ADamagedIdentityFileIsResetWithAWarningThatSaysWhy) {
+    test::TempDir folder;
+    test::write_file(folder.path() / "identity.conf",
+                     "uid=00112233zz\nmac_prefix=0a:zz:0c\nnot a setting\n");
+    host_platform_set_data_dir(folder.path().c_str());
+    testing::internal::CaptureStderr();
+    std::string uid = value_of(info_pairs('_'), "u5_hardware_uid");
+    std::string warnings = testing::internal::GetCapturedStderr();
+    host_platform_set_data_dir(this->folder().c_str());
+
+    for(const char* warning : {
+            "identity.conf: line 3 is not key=value, left out\n",
+            "identity.conf: bad uid \"00112233zz\", reset to a new random uid\n",
+            "identity.conf: bad mac_prefix \"0a:zz:0c\", using the default\n",
+        }) {
+        EXPECT_NE(warnings.find(warning), std::string::npos) << warning << warnings;
+    }
+    EXPECT_TRUE(has_shape(uid, std::string(24, 'x'))) << uid;
+    std::string file = test::read_file(folder.path() / "identity.conf");
+    EXPECT_NE(file.find("uid=" + uid + "\n"), std::string::npos) << file;
+}
+
 TEST(Rtc, KeepsNoCalendarTime) {
     EXPECT_EQ(tovi_hal_rtc_get_timestamp(), 0u);
 }

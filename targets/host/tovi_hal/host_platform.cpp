@@ -22,6 +22,8 @@ std::atomic<int> g_log_level{0};
 constexpr const char* kDataLockName = "sim.lock";
 // "<pid>:<descriptor>" of the data folder's lock held by the process `pid`.
 constexpr const char* kDataLockVariable = "ORVOBAR_SIM_DATA_LOCK";
+// The lock's descriptor while we hold it, else -1.
+std::atomic<int> g_data_lock_fd{-1};
 
 bool same_file(int fd, const std::string& path) {
     struct stat held {};
@@ -95,9 +97,15 @@ void platform_warn(const std::string& text) {
 
 bool platform_lock_data_dir(const std::string& data_dir, std::string& error) {
     std::string path = data_dir + "/" + kDataLockName;
-    // No close-on-exec: the descriptor has to outlive the reset's exec.
+    // Close-on-exec but across the reset's exec (see
+    // platform_keep_data_lock_across_exec): a child process holding it
+    // would keep the folder locked after we are gone.
     int fd = descriptor_kept_across_reset(path).value_or(-1);
-    if(fd < 0) fd = open(path.c_str(), O_RDWR | O_CREAT, 0644);
+    if(fd >= 0) {
+        fcntl(fd, F_SETFD, FD_CLOEXEC);
+    } else {
+        fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    }
     if(fd < 0) {
         error = "cannot make the lock file " + path + ": " + strerror(errno);
         return false;
@@ -116,7 +124,13 @@ bool platform_lock_data_dir(const std::string& data_dir, std::string& error) {
         return false;
     }
     record_holder(fd);
+    g_data_lock_fd = fd;
     return true;
+}
+
+void platform_keep_data_lock_across_exec() {
+    int fd = g_data_lock_fd;
+    if(fd >= 0) fcntl(fd, F_SETFD, 0);
 }
 
 }  // namespace host

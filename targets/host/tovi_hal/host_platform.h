@@ -44,10 +44,14 @@ void platform_warn(const std::string& text);
 // the lock file cannot be made.
 //
 // The board's reset re-executes this program in the same process: the lock's
-// descriptor is kept open across it (no close-on-exec) and its number and
-// our pid are left in the environment, so that the new image takes the lock
-// it already holds again instead of finding it held by "another" simulator.
+// descriptor is kept open across it (platform_keep_data_lock_across_exec)
+// and its number and our pid are left in the environment, so that the new
+// image takes the lock it already holds again instead of finding it held by
+// "another" simulator. Child processes never inherit it.
 bool platform_lock_data_dir(const std::string& data_dir, std::string& error);
+
+// Right before the reset's exec: the data folder's lock survives it.
+void platform_keep_data_lock_across_exec();
 
 }  // namespace host
 #endif

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host_coproc.h"
+#include "host_platform.h"
 #include "tovi/core/check.h"
 #include "tovi/core/kernel.h"
 #include "tovi_hal_gpio.h"
@@ -61,6 +62,7 @@ void tovi_hal_power_reset(void) {
     // holds the coprocessor: its program is stopped and reaped first, so
     // that the new image starts it afresh and inherits no child.
     host::coproc_stop();
+    host::platform_keep_data_lock_across_exec();
     std::vector<std::string> arguments = own_arguments();
     std::vector<char*> argv;
     for(std::string& argument : arguments)

@@ -87,16 +87,34 @@ Identity identity_of(const Uid& uid, const MacPrefix& prefix) {
 
 // Reads the identity of a data folder, making up and keeping the uid the
 // first time.
+// A missing file or uid is a new device: it gets a random uid, quietly. A
+// damaged one is said, as it changes the device's identity.
 Identity load_identity(const std::string& path) {
-    host::SettingsFile file = host::SettingsFile::read(path).value_or(host::SettingsFile{});
-    std::optional<Uid> uid = parse_uid(file.get("uid").value_or(""));
+    std::optional<host::SettingsFile> read = host::SettingsFile::read(path);
+    host::SettingsFile file = read.value_or(host::SettingsFile{});
+    if(std::optional<size_t> bad = file.first_bad_line()) {
+        host::platform_warn(std::string(kFileName) + ": line " + std::to_string(*bad) +
+                            " is not key=value, left out");
+    }
+    std::optional<std::string> uid_value = file.get("uid");
+    std::optional<Uid> uid = parse_uid(uid_value.value_or(""));
     if(!uid) {
         uid = random_uid();
+        if(uid_value) {
+            host::platform_warn(std::string(kFileName) + ": bad uid " +
+                                host::quoted_for_warning(*uid_value) +
+                                ", reset to a new random uid");
+        }
         file.set("uid", uid_text(*uid));
         (void)file.write(path, kFileComment);
     }
-    MacPrefix prefix = parse_prefix(file.get("mac_prefix").value_or("")).value_or(kBleMacPrefix);
-    return identity_of(*uid, prefix);
+    std::optional<std::string> prefix_value = file.get("mac_prefix");
+    std::optional<MacPrefix> prefix = parse_prefix(prefix_value.value_or(""));
+    if(prefix_value && !prefix) {
+        host::platform_warn(std::string(kFileName) + ": bad mac_prefix " +
+                            host::quoted_for_warning(*prefix_value) + ", using the default");
+    }
+    return identity_of(*uid, prefix.value_or(kBleMacPrefix));
 }
 
 std::mutex g_lock;
