@@ -124,7 +124,8 @@ private:
 // The listening socket, the accepting thread and the connections served.
 class ControlServer::State {
 public:
-    State(int listener, int wake) : listener_(listener), wake_(wake) {}
+    State(int listener, int wake, std::chrono::milliseconds idle)
+        : listener_(listener), wake_(wake), idle_(idle) {}
     ~State() {
         close(listener_);
         close(wake_);
@@ -206,6 +207,13 @@ private:
     }
 
     void serve(int client) {
+        // Waits for the client in either direction end with EAGAIN: the
+        // connection is dropped.
+        timeval idle{};
+        idle.tv_sec = static_cast<time_t>(idle_.count() / 1000);
+        idle.tv_usec = static_cast<suseconds_t>(idle_.count() % 1000 * 1000);
+        setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &idle, sizeof(idle));
+        setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &idle, sizeof(idle));
         LineReader reader;
         char buffer[512];
         for(bool open = true; open;) {
@@ -231,6 +239,7 @@ private:
 
     const int listener_;
     const int wake_;  // an event counter: readable once stop() has come
+    const std::chrono::milliseconds idle_;
     std::thread acceptor_;
     std::mutex lock_;
     std::condition_variable left_;
@@ -244,7 +253,8 @@ ControlServer::~ControlServer() {
 }
 
 std::unique_ptr<ControlServer> ControlServer::start(const std::string& socket_path,
-                                                    std::string& error) {
+                                                    std::string& error,
+                                                    std::chrono::milliseconds idle) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if(socket_path.size() >= sizeof(address.sun_path)) {
@@ -271,7 +281,7 @@ std::unique_ptr<ControlServer> ControlServer::start(const std::string& socket_pa
         close(fd);
         return nullptr;
     }
-    auto state = std::make_unique<State>(fd, wake);
+    auto state = std::make_unique<State>(fd, wake, idle);
     state->start();
     return std::unique_ptr<ControlServer>(new ControlServer(std::move(state)));
 }

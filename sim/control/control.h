@@ -18,7 +18,11 @@
 //   connections ..." and closed.
 // - Out of descriptors (or memory), accepting backs off briefly and tries
 //   again: waiting connections are taken once some are free.
+// - A connection that sends nothing, or takes no answer, for
+//   kControlIdleTimeout is closed, so that silent clients cannot hold every
+//   place.
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -29,6 +33,7 @@ namespace sim {
 
 constexpr size_t kControlLineMax = 4096;
 constexpr size_t kControlClientsMax = 16;
+constexpr std::chrono::milliseconds kControlIdleTimeout{60000};
 
 using ControlArgs = std::vector<std::string>;
 
@@ -58,8 +63,11 @@ std::string control_socket_path(const std::string& data_dir);
 class ControlServer {
 public:
     // Listens on `socket_path` (replacing a socket file left there); null
-    // with a reason in `error` when it cannot.
-    static std::unique_ptr<ControlServer> start(const std::string& socket_path, std::string& error);
+    // with a reason in `error` when it cannot. `idle` is for tests.
+    static std::unique_ptr<ControlServer> start(
+        const std::string& socket_path,
+        std::string& error,
+        std::chrono::milliseconds idle = kControlIdleTimeout);
     // Stops accepting, ends the open connections and waits for their
     // threads. Not from a command: it would wait for itself.
     ~ControlServer();

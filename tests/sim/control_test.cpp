@@ -225,6 +225,23 @@ TEST_F(ControlServerTest, OneConnectionMoreThanTheBoundIsTurnedAwayUntilOneEnds)
     EXPECT_EQ(last_line(next->answer()), "ok\n");
 }
 
+// Silent connections held their places for ever: sixteen of them shut the
+// control interface.
+TEST_F(ControlServerTest, AConnectionThatStaysSilentIsClosedAfterTheIdleTime) {
+    server_.reset();
+    std::string error;
+    server_ = sim::ControlServer::start(socket_path(), error, std::chrono::milliseconds(200));
+    ASSERT_TRUE(server_) << error;
+    std::vector<std::unique_ptr<Client>> silent;
+    for(size_t index = 0; index < sim::kControlClientsMax; index++)
+        silent.push_back(connected());
+    for(auto& client : silent)
+        EXPECT_TRUE(client->ended());
+    std::unique_ptr<Client> next = connected();
+    ASSERT_TRUE(next->send_text("help\n"));
+    EXPECT_EQ(last_line(next->answer()), "ok\n");
+}
+
 // The accept loop ended on the first EMFILE and the control socket stayed dead.
 TEST_F(ControlServerTest, AcceptingOutlivesRunningOutOfDescriptorsWithoutSpinning) {
     Client client;

@@ -132,9 +132,19 @@ TEST(Simulator, HelpListsTheOptions) {
 
 TEST(Simulator, RefusesBadOptions) {
     const std::vector<std::vector<std::string>> cases = {
-        {"--time-scale", "0"}, {"--time-scale", "fast"},
-        {"--time-scale"},      {"--data"},
-        {"--colour"},          {"stray"},
+        {"--time-scale", "0"},
+        {"--time-scale", "fast"},
+        // Outside the documented range, or no number at all: refused.
+        {"--time-scale", "1001"},
+        {"--time-scale", "0.001"},
+        {"--time-scale", "inf"},
+        {"--time-scale", "nan"},
+        {"--time-scale", "-5"},
+        {"--time-scale", "1e308"},
+        {"--time-scale"},
+        {"--data"},
+        {"--colour"},
+        {"stray"},
     };
     for(const std::vector<std::string>& arguments : cases) {
         test::SimProcess sim(arguments);
