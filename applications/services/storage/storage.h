@@ -9,8 +9,9 @@
 //   "/data/..."    "/ext/apps_data/<appid of the calling thread>/...",
 //                  created on demand by file open, directory open and mkdir;
 //   "/assets/..."  "/ext/apps_assets/<appid of the calling thread>/...".
-// Names are looked up ignoring letter case. One path is held by at most one
-// handle at a time: an open of a held path waits until a handle is closed.
+// Names are looked up as FAT does: ignoring letter case, without trailing
+// dots and spaces. One path, in any spelling, is held by at most one handle
+// at a time: an open of a held path waits until a handle is closed.
 
 #include <stdbool.h>
 #include <stddef.h>
@@ -67,7 +68,8 @@ bool storage_file_open(File* file,
                        FS_OpenMode open_mode);
 // The handle is closed afterwards whatever the result.
 bool storage_file_close(File* file);
-// Bytes moved; fewer than asked at the end of the file or on an error.
+// Bytes moved; fewer than asked at the end of the file or on an error (a
+// full area: FSE_DENIED).
 size_t storage_file_read(File* file, void* buff, size_t bytes_to_read);
 size_t storage_file_write(File* file, const void* buff, size_t bytes_to_write);
 // With `from_start` false the offset is added to the current position.
@@ -98,8 +100,9 @@ bool storage_common_exists(Storage* storage, const char* path);
 FS_Error storage_common_remove(Storage* storage, const char* path);
 // One level.
 FS_Error storage_common_mkdir(Storage* storage, const char* path);
-// Directories are copied with everything below them; an existing target
-// fails with FSE_EXIST.
+// Directories are copied with everything below them; an existing target,
+// the source's own path included, fails with FSE_EXIST, and a directory
+// into itself with FSE_INVALID_NAME.
 FS_Error storage_common_copy(Storage* storage, const char* old_path, const char* new_path);
 // Copy and remove; replaces an existing file at `new_path`.
 FS_Error storage_common_rename(Storage* storage, const char* old_path, const char* new_path);
@@ -109,7 +112,8 @@ FS_Error storage_common_fs_info(Storage* storage,
                                 uint64_t* total_space,
                                 uint64_t* free_space,
                                 bool* is_read_only);
-// Same area and same path ignoring letter case and trailing "/".
+// Same area and same path in any spelling: doubled separators, "." parts and
+// trailing "/" aside, names compared as FAT compares them.
 bool storage_common_equivalent_path(Storage* storage, const char* path1, const char* path2);
 // Applies the "/data" and "/assets" aliases of the calling thread in place.
 void storage_common_resolve_path_and_ensure_app_directory(Storage* storage, ToviString* path);

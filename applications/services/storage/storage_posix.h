@@ -26,7 +26,8 @@ struct stat;
 void storage_posix_init(Storage* storage);
 
 // The smallest free descriptor from 0 up, or -1 when the file cannot be
-// opened.
+// opened. Append, with or without create, keeps the content and starts at
+// the end; create without it empties the file.
 int _open(const char* path, int flags, ...);
 int _close(int fd);
 ssize_t _read(int fd, void* buf, size_t count);
