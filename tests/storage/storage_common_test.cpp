@@ -47,8 +47,7 @@ TEST_F(StorageCommon, CopyingATreeIntoItselfIsRefused) {
     EXPECT_FALSE(std::filesystem::exists(area("ext") / "loop" / "inner"));
 }
 
-// A rename from "/ext/a.txt" to "/ext//a.txt" removed the file; a copy onto
-// its own path waited for ever on its own open.
+// Renaming "/ext/a.txt" to "/ext//a.txt" removed it; a copy onto itself waited for ever.
 TEST_F(StorageCommon, RenameAndCopyKnowTheSamePathInEverySpelling) {
     put(area("ext") / "a.txt", "keep");
     const char* const spellings[] = {

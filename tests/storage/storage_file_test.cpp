@@ -219,6 +219,7 @@ TEST_F(StorageFiles, ClosingPublishesTheKindOfHandle) {
               (std::vector<StorageEventType>{StorageEventTypeDirClose, StorageEventTypeFileClose}));
 }
 
+// A directory call on a file handle read the file's object as a directory's.
 TEST_F(StorageFiles, ACallForTheOtherKindOfHandleStopsTheSystem) {
     FileHandle file(storage);
     ASSERT_TRUE(storage_file_open(file, "/ext/f", FSAM_READ_WRITE, FSOM_CREATE_ALWAYS));

@@ -204,8 +204,7 @@ private:
     static inline std::atomic<int> live_{0};
 };
 
-// A write of a key whose member differed only in letter case reported
-// success, was lost, and leaked its value.
+// A write over a member named in another letter case was lost and leaked its value.
 TEST_F(ToolboxFiles, AWriteReplacesTheMemberWhoseNameDiffersOnlyInCase) {
     put(area("ext") / "case.json", R"({"Brightness": 40, "Level": 1, "level": 2, "name": "desk"})");
     CjsonAllocations allocations;
