@@ -103,7 +103,7 @@ TEST(NvmMisuse, AWriteThatDoesNotTakeStopsTheSystem) {
             host_platform_set_data_dir("/proc/orvo-no-such-folder");
             tovi_hal_nvm_set_boot_mode(ToviHalNvmBootModeUpdate);
         },
-        "tovi_check failed");
+        "Battery-backed memory write failed: cannot create /proc/orvo-no-such-folder/nvm.bin.new");
 }
 
 TEST(NvmMisuse, AFlagOutsideTheSetStopsTheSystem) {
