@@ -7,6 +7,7 @@
 
 #include "host_interrupt.h"
 #include "host_serial.h"
+#include "serial_port.h"
 #include "serial_test_support.h"
 #include "test_runtime.h"
 
@@ -141,6 +142,40 @@ TEST_F(SerialPort, DmaTransmissionEndsWithCompleteInInterruptContext) {
     EXPECT_TRUE(tovi_hal_serial_tx_wait_complete(port.handle(), 0));
     EXPECT_TRUE(reception.all_in_interrupt());
     EXPECT_EQ(peer.receive(sent.size(), kPatience), sent);
+}
+
+// A character's line time was rounded down to whole nanoseconds: at
+// 11,250,000 baud a frame of 1024 characters was 0.9 us short.
+TEST(SerialLineTime, IsNeverShorterThanTheLineAllowsNorANanosecondLonger) {
+    const struct {
+        uint32_t baud;
+        ToviHalSerialConfigParity parity;
+        ToviHalSerialConfigStopBits stop_bits;
+        double bits;  // per character
+    } cases[] = {
+        {11250000, ToviHalSerialConfigParityNone, ToviHalSerialConfigStopBits1, 10},
+        {115200, ToviHalSerialConfigParityEven, ToviHalSerialConfigStopBits1, 11},
+        {921600, ToviHalSerialConfigParityNone, ToviHalSerialConfigStopBits1_5, 10.5},
+        {2400, ToviHalSerialConfigParityOdd, ToviHalSerialConfigStopBits2, 12},
+    };
+    for(const auto& c : cases) {
+        host::SerialLineConfig config;
+        config.baud = c.baud;
+        config.parity = c.parity;
+        config.stop_bits = c.stop_bits;
+        host::SerialLineTime time = config.line_time();
+        for(size_t characters : {1U, 3U, 1024U, 4096U}) {
+            SCOPED_TRACE(std::to_string(c.baud) + " baud, " + std::to_string(characters));
+            double exact_ns = characters * c.bits * 1e9 / c.baud;
+            double ns = std::chrono::duration<double, std::nano>(time.of(characters)).count();
+            EXPECT_GE(ns, exact_ns);
+            EXPECT_LT(ns, exact_ns + 1);
+            EXPECT_EQ(time.within(time.of(characters)), characters);
+        }
+    }
+    host::SerialLineConfig unpaced;
+    unpaced.paced = false;
+    EXPECT_EQ(unpaced.line_time().of(4096), host::SerialClock::duration::zero());
 }
 
 enum class Direction { FirmwareToPeer, PeerToFirmware };

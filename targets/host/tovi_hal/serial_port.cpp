@@ -35,11 +35,8 @@ constexpr std::array<ToviHalInterruptId, ToviHalSerialIdMax> kInterrupts{
     ToviHalInterruptIdUart4,  ToviHalInterruptIdUart5,  ToviHalInterruptIdUsart6,
 };
 
-size_t slice_bytes(SerialClock::duration frame) {
-    auto count =
-        static_cast<size_t>(std::chrono::duration_cast<SerialClock::duration>(kSlice).count() /
-                            std::max<SerialClock::rep>(frame.count(), 1));
-    return std::clamp<size_t>(count, 1, kSliceBytesMax);
+size_t slice_bytes(const SerialLineTime& time) {
+    return std::clamp<size_t>(time.within(kSlice), 1, kSliceBytesMax);
 }
 
 // Nothing for ToviWaitForever.
@@ -91,15 +88,26 @@ void masked(std::mutex& lock, Change change) {
 
 }  // namespace
 
-SerialClock::duration SerialLineConfig::frame_time() const {
-    if(!paced) return SerialClock::duration::zero();
+SerialClock::duration SerialLineTime::of(size_t characters) const {
+    std::chrono::duration<double, std::nano> exact(static_cast<double>(characters) * character_ns_);
+    return std::chrono::ceil<SerialClock::duration>(exact);
+}
+
+size_t SerialLineTime::within(SerialClock::duration span) const {
+    if(character_ns_ <= 0) return SIZE_MAX;
+    if(span <= SerialClock::duration::zero()) return 0;
+    std::chrono::duration<double, std::nano> nanoseconds(span);
+    return static_cast<size_t>(nanoseconds.count() / character_ns_);
+}
+
+SerialLineTime SerialLineConfig::line_time() const {
+    if(!paced) return SerialLineTime();
     constexpr uint32_t kDataBits[] = {7, 8, 9};
     constexpr uint32_t kStopHalfBits[] = {1, 2, 3, 4};
     uint32_t half_bits =
         2 * (1 + kDataBits[data_bits] + (parity == ToviHalSerialConfigParityNone ? 0 : 1)) +
         kStopHalfBits[stop_bits];
-    std::chrono::duration<double> seconds(half_bits / (2.0 * baud * host_clock_get_scale()));
-    return std::chrono::duration_cast<SerialClock::duration>(seconds);
+    return SerialLineTime(half_bits * 1e9 / (2.0 * baud * host_clock_get_scale()));
 }
 
 SerialPort::SerialPort(ToviHalSerialId id)
@@ -308,29 +316,29 @@ size_t SerialPort::tx(std::span<const uint8_t> data, uint32_t timeout_ms) {
     size_t sent = 0;
     while(sent < data.size()) {
         std::shared_ptr<SerialWire> wire;
-        SerialClock::duration frame;
+        SerialLineTime time;
         bool cts;
         {
             std::lock_guard guard(lock_);
             if(!initialized_ || suspended_) break;
             wire = wire_;
-            frame = config_.frame_time();
+            time = config_.line_time();
             cts = cts_;
         }
         if(cts && wire && !wait_writable(*wire, deadline)) break;
 
-        size_t count = std::min(data.size() - sent, slice_bytes(frame));
+        size_t count = std::min(data.size() - sent, slice_bytes(time));
         SerialClock::time_point start;
         {
             std::lock_guard guard(lock_);
             start = std::max(SerialClock::now(), tx_line_free_at_);
         }
-        if(deadline && start + count * frame > *deadline) {
+        if(deadline && start + time.of(count) > *deadline) {
             // Only what has left the port by the deadline counts.
-            count = *deadline > start ? static_cast<size_t>((*deadline - start) / frame) : 0;
+            count = std::min(count, time.within(*deadline - start));
             if(count == 0) break;
         }
-        SerialClock::time_point end = start + count * frame;
+        SerialClock::time_point end = start + time.of(count);
         {
             std::lock_guard guard(lock_);
             tx_line_free_at_ = end;
@@ -567,7 +575,7 @@ void SerialPort::run_engine() {
         // The line is quiet only if the peer has nothing more waiting either.
         take_from_wire(state, line);
         if(state.idle_pending && state.in_flight.empty() &&
-           SerialClock::now() >= state.last_landed + line.frame) {
+           SerialClock::now() >= state.last_landed + line.time.of(1)) {
             state.idle_pending = false;
             raise_idle();
         }
@@ -581,7 +589,7 @@ SerialPort::EngineView SerialPort::view() {
     std::lock_guard guard(lock_);
     size_t room = room_locked();
     engine_wants_room_ = rts_ && room == 0;
-    return EngineView{wire_, wire_token_, config_.frame_time(), rts_, room};
+    return EngineView{wire_, wire_token_, config_.line_time(), rts_, room};
 }
 
 bool SerialPort::reads_wire(const EngineState& state, const EngineView& line) {
@@ -593,7 +601,7 @@ void SerialPort::take_from_wire(EngineState& state, const EngineView& line) {
     if(!reads_wire(state, line)) return;
     // Without RTS the peer is never held back: bytes that find no room are
     // lost at the receiver.
-    size_t limit = std::min(kSlicesAhead * slice_bytes(line.frame),
+    size_t limit = std::min(kSlicesAhead * slice_bytes(line.time),
                             line.rts ? line.room : kSlicesAhead * kSliceBytesMax);
     std::array<uint8_t, kSlicesAhead * kSliceBytesMax> buffer;
     ssize_t got = line.wire->read_some(buffer.data(), limit);
@@ -601,12 +609,11 @@ void SerialPort::take_from_wire(EngineState& state, const EngineView& line) {
         state.wire_ended = true;
         return;
     }
-    SerialClock::time_point at = std::max(SerialClock::now(), state.line_free_at);
-    for(ssize_t i = 0; i < got; i++) {
-        at += line.frame;
-        state.in_flight.push_back(Incoming{at, buffer[static_cast<size_t>(i)]});
+    SerialClock::time_point start = std::max(SerialClock::now(), state.line_free_at);
+    for(size_t i = 0; i < static_cast<size_t>(got); i++) {
+        state.in_flight.push_back(Incoming{start + line.time.of(i + 1), buffer[i]});
     }
-    state.line_free_at = at;
+    state.line_free_at = start + line.time.of(static_cast<size_t>(got));
 }
 
 void SerialPort::land_due(EngineState& state) {
@@ -710,9 +717,9 @@ std::optional<SerialClock::time_point> SerialPort::pump_dma_tx(bool& wants_writa
                 job.line_at = std::max(job.line_at, now);
                 job.held = false;
             }
-            SerialClock::duration frame = config_.frame_time();
-            count = std::min(job.data.size() - job.sent, slice_bytes(frame));
-            end = job.line_at + count * frame;
+            SerialLineTime time = config_.line_time();
+            count = std::min(job.data.size() - job.sent, slice_bytes(time));
+            end = job.line_at + time.of(count);
             if(now < end) return end;
             std::copy_n(job.data.begin() + static_cast<ptrdiff_t>(job.sent), count, slice.begin());
             wire = wire_;
@@ -765,7 +772,7 @@ void SerialPort::wait(const EngineState& state,
     if(!state.in_flight.empty()) {
         sooner(state.in_flight.front().lands_at);
     } else if(state.idle_pending) {
-        sooner(state.last_landed + line.frame);
+        sooner(state.last_landed + line.time.of(1));
     }
 
     pollfd fds[2] = {{wake_fd_, POLLIN, 0}, {-1, 0, 0}};

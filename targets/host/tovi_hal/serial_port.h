@@ -33,6 +33,23 @@ namespace host {
 
 using SerialClock = RealClock;
 
+// Line time of characters, each a start bit, data, parity and stop bits,
+// at the kernel clock's speed when it was taken. Never rounded down: nothing
+// crosses the line faster than it could.
+class SerialLineTime {
+public:
+    // A line without line time (pacing off).
+    SerialLineTime() = default;
+    explicit SerialLineTime(double character_ns) : character_ns_(character_ns) {}
+
+    SerialClock::duration of(size_t characters) const;
+    // Whole characters that cross within `span`.
+    size_t within(SerialClock::duration span) const;
+
+private:
+    double character_ns_ = 0;
+};
+
 struct SerialLineConfig {
     uint32_t baud = 115200;
     ToviHalSerialConfigDataBits data_bits = ToviHalSerialConfigDataBits8;
@@ -42,9 +59,7 @@ struct SerialLineConfig {
     // across init.
     bool paced = true;
 
-    // Line time of one character: start bit, data, parity and stop bits, at
-    // the kernel clock's current speed.
-    SerialClock::duration frame_time() const;
+    SerialLineTime line_time() const;
 };
 
 class SerialPort {
@@ -104,7 +119,7 @@ private:
     struct EngineView {
         std::shared_ptr<SerialWire> wire;
         uint64_t wire_token;
-        SerialClock::duration frame;
+        SerialLineTime time;
         bool rts;
         size_t room;  // bytes the receiver takes now
     };
