@@ -1,7 +1,9 @@
 #include "serial_port.h"
 
 #include <poll.h>
+#include <sched.h>
 #include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -86,7 +88,27 @@ void masked(std::mutex& lock, Change change) {
     TOVI_CRITICAL_EXIT();
 }
 
+// The lead follows the quantile: up by a share of a step when a wake-up comes
+// later than the lead, down by the rest of the step when it does not.
+constexpr SerialClock::duration kLeadStep = std::chrono::microseconds(2);
+constexpr int kLeadQuantileShare = 8;  // one wake-up in 8 comes before its lead
+constexpr SerialClock::duration kLeadMax = std::chrono::microseconds(500);
+
 }  // namespace
+
+SerialClock::time_point SerialPort::WakeLead::ask(SerialClock::time_point due,
+                                                  SerialClock::time_point now) const {
+    return due - now > lead_ ? due - lead_ : due;
+}
+
+void SerialPort::WakeLead::learn(SerialClock::time_point asked, SerialClock::time_point woke) {
+    if(woke - asked > lead_) {
+        lead_ += kLeadStep / kLeadQuantileShare;
+    } else {
+        lead_ -= kLeadStep - kLeadStep / kLeadQuantileShare;
+    }
+    lead_ = std::clamp(lead_, SerialClock::duration::zero(), kLeadMax);
+}
 
 SerialClock::duration SerialLineTime::of(size_t characters) const {
     std::chrono::duration<double, std::nano> exact(static_cast<double>(characters) * character_ns_);
@@ -563,6 +585,9 @@ SerialPort::Status SerialPort::status() {
 // line, advances a DMA transmission, then sleeps until the next of these is
 // due or the wire or the firmware rings.
 void SerialPort::run_engine() {
+    // NOTE: Linux lets a timed sleep end up to the thread's timer slack late,
+    // 50 us unless set: a twentieth of a frame at the intercom's rate.
+    prctl(PR_SET_TIMERSLACK, 1UL);
     EngineState state;
     for(;;) {
         land_due(state);
@@ -705,6 +730,7 @@ std::optional<SerialClock::time_point> SerialPort::pump_dma_tx(bool& wants_writa
         size_t count;
         uint64_t serial;
         bool cts;
+        bool last;
         SerialClock::time_point end;
         {
             std::lock_guard guard(lock_);
@@ -725,20 +751,36 @@ std::optional<SerialClock::time_point> SerialPort::pump_dma_tx(bool& wants_writa
             wire = wire_;
             cts = cts_;
             serial = job.serial;
+            last = job.sent + count == job.data.size();
         }
+        // The last slice, when the peer takes it whole now, goes to the peer
+        // after the transfer has completed and the thread that the interrupt
+        // woke has had the processor: handing bytes over wakes the peer's
+        // program, which on a busy host would otherwise run between the
+        // interrupt and the firmware's answer to it. A real receiver has the
+        // bytes at that moment all the same.
+        bool after_completion = last && (!wire || !cts || wire->takes_whole(count));
         size_t taken = count;
-        if(wire) {
+        if(wire && !after_completion) {
             ssize_t written = wire->write_some(slice.data(), count);
             if(cts && written >= 0) taken = static_cast<size_t>(written);
         }
-        std::lock_guard guard(lock_);
-        if(!dma_tx_ || dma_tx_->serial != serial) continue;
-        dma_tx_->sent += taken;
-        dma_tx_->line_at = end;
-        tx_line_free_at_ = std::max(tx_line_free_at_, end);
-        if(taken < count) {
-            dma_tx_->held = true;
-            wants_writable = true;
+        {
+            std::lock_guard guard(lock_);
+            if(!dma_tx_ || dma_tx_->serial != serial) continue;
+            dma_tx_->sent += taken;
+            dma_tx_->line_at = end;
+            tx_line_free_at_ = std::max(tx_line_free_at_, end);
+            if(taken < count) {
+                dma_tx_->held = true;
+                wants_writable = true;
+                return std::nullopt;
+            }
+        }
+        if(after_completion) {
+            complete_dma_tx();
+            sched_yield();
+            if(wire) (void)wire->write_some(slice.data(), count);
             return std::nullopt;
         }
     }
@@ -761,7 +803,7 @@ void SerialPort::complete_dma_tx() {
     if(callback) callback(&handle_, ToviHalSerialTxEventComplete, context);
 }
 
-void SerialPort::wait(const EngineState& state,
+void SerialPort::wait(EngineState& state,
                       const EngineView& line,
                       std::optional<SerialClock::time_point> dma_at,
                       bool dma_wants_writable) {
@@ -770,7 +812,9 @@ void SerialPort::wait(const EngineState& state,
         if(!until || at < *until) until = at;
     };
     if(!state.in_flight.empty()) {
-        sooner(state.in_flight.front().lands_at);
+        // A slice at a time, the last of its bytes on time.
+        size_t slice = std::min(state.in_flight.size(), slice_bytes(line.time));
+        sooner(state.in_flight[slice - 1].lands_at);
     } else if(state.idle_pending) {
         sooner(state.last_landed + line.time.of(1));
     }
@@ -781,7 +825,9 @@ void SerialPort::wait(const EngineState& state,
     if(reads_wire(state, line)) wire_events |= POLLIN;
     if(dma_wants_writable && line.wire) wire_events |= POLLOUT;
     if(wire_events) fds[count++] = pollfd{line.wire->fd(), wire_events, 0};
-    poll_until(fds, count, until);
+    std::optional<SerialClock::time_point> ask;
+    if(until) ask = state.lead.ask(*until, SerialClock::now());
+    if(!poll_until(fds, count, ask) && ask) state.lead.learn(*ask, SerialClock::now());
     if(fds[0].revents) drain(wake_fd_);
 }
 

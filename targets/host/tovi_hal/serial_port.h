@@ -123,6 +123,23 @@ private:
         bool rts;
         size_t room;  // bytes the receiver takes now
     };
+    // How much earlier than a moment the engine asks to be woken for it. A
+    // host's timed wake-up comes late: on a virtual machine by tens of
+    // microseconds, the time to get an idle processor going again. A frame
+    // of the intercom lasts 0.9 ms, and every microsecond late is line time
+    // lost, so the engine learns a low quantile of its lateness and asks for
+    // that much earlier. Most wake-ups still come after the moment; one that
+    // comes before it sleeps the rest, asking for the moment itself, so
+    // nothing happens before it is due.
+    class WakeLead {
+    public:
+        SerialClock::time_point ask(SerialClock::time_point due, SerialClock::time_point now) const;
+        // A timed wake-up asked for `asked` came at `woke`.
+        void learn(SerialClock::time_point asked, SerialClock::time_point woke);
+
+    private:
+        SerialClock::duration lead_{};
+    };
     // The engine's own bookkeeping of the line towards the port.
     struct Incoming {
         SerialClock::time_point lands_at;
@@ -135,6 +152,7 @@ private:
         bool idle_pending = false;
         uint64_t wire_token = 0;
         bool wire_ended = false;
+        WakeLead lead;
     };
     struct DmaTx {
         std::span<const uint8_t> data;
@@ -166,7 +184,7 @@ private:
     // `wants_writable` when it waits for the peer instead.
     std::optional<SerialClock::time_point> pump_dma_tx(bool& wants_writable);
     void complete_dma_tx();
-    void wait(const EngineState& state,
+    void wait(EngineState& state,
               const EngineView& line,
               std::optional<SerialClock::time_point> dma_at,
               bool dma_wants_writable);

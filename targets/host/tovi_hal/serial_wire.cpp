@@ -3,6 +3,7 @@
 #include "host_spawn.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -135,6 +136,23 @@ std::string SerialWire::description() const {
         return "pty " + path_;
     }
     return "";
+}
+
+bool SerialWire::takes_whole(size_t size) const {
+    switch(kind_) {
+    case Kind::Stdout:
+        return true;  // written blocking
+    case Kind::Pty:
+        return false;  // a terminal's buffer is small: only a write tells
+    case Kind::Peer:
+    case Kind::Process:
+        break;
+    }
+    // NOTE: a stream socket counts as writable while at most a quarter of
+    // its send buffer is used; a write of up to half of it then goes whole.
+    if(size > kPortSendBytes / 2) return false;
+    pollfd entry{fd_, POLLOUT, 0};
+    return poll(&entry, 1, 0) == 1 && (entry.revents & POLLOUT) != 0;
 }
 
 ssize_t SerialWire::read_some(uint8_t* buffer, size_t size) {

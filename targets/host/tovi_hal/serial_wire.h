@@ -50,6 +50,8 @@ public:
     // Hands over what the other end takes now: the count, 0 when it takes
     // nothing at the moment, -1 when it is gone.
     ssize_t write_some(const uint8_t* data, size_t size);
+    // Whether a write of `size` bytes now would be taken whole.
+    bool takes_whole(size_t size) const;
 
 private:
     SerialWire(Kind kind, int fd) : kind_(kind), fd_(fd) {}
