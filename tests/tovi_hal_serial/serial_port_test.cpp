@@ -129,6 +129,37 @@ TEST_F(SerialPort, CtsHoldsTheTransmitterBackWhileThePeerDoesNotRead) {
     EXPECT_EQ(peer.receive(sent.size(), kPatience), sent);
 }
 
+// A program that had ended took every byte: with CTS flow control its line
+// swallowed the transmissions instead of holding the transmitter.
+TEST_F(SerialPort, WithCtsAPeerThatHasEndedHoldsTheTransmitterUntilANewOneComes) {
+    const struct {
+        ToviHalSerialHwFlowControl flow_control;
+        bool holds;
+    } cases[] = {{ToviHalSerialHwFlowControlCts, true}, {ToviHalSerialHwFlowControlNone, false}};
+    for(const auto& c : cases) {
+        SCOPED_TRACE(c.holds ? "CTS" : "no flow control");
+        test::LentPort port(ToviHalSerialIdUart5);
+        pid_t pid = host::serial_attach_process(ToviHalSerialIdUart5, {"true"});
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(test::wait_until_ended(pid));
+        tovi_hal_serial_init(port.handle(), 2000000);
+        tovi_hal_serial_set_hw_flow_control(port.handle(), c.flow_control);
+        test::Reception reception(port.handle());
+
+        EXPECT_EQ(send_text(port.handle(), "polled", 100), c.holds ? 0U : 6U);
+        const std::string sent = pattern(3000);
+        tovi_hal_serial_dma_tx(port.handle(), reinterpret_cast<const uint8_t*>(sent.data()),
+                               sent.size());
+        EXPECT_EQ(reception.wait_for_tx_complete(c.holds ? 200ms : kPatience), !c.holds);
+        if(c.holds) {
+            host::SerialPeer peer(ToviHalSerialIdUart5);
+            EXPECT_TRUE(reception.wait_for_tx_complete());
+            EXPECT_EQ(peer.receive(sent.size(), kPatience), sent);
+        }
+        host::serial_detach(ToviHalSerialIdUart5);
+    }
+}
+
 TEST_F(SerialPort, DmaTransmissionEndsWithCompleteInInterruptContext) {
     test::LentPort port(ToviHalSerialIdUsart2);
     host::SerialPeer peer(ToviHalSerialIdUsart2);

@@ -1,5 +1,8 @@
 #include "serial_test_support.h"
 
+#include <fstream>
+#include <thread>
+
 #include "kernel_port.h"
 
 namespace test {
@@ -7,6 +10,20 @@ namespace test {
 void start_serial_control_once() {
     static std::once_flag started;
     std::call_once(started, [] { tovi_hal_serial_control_init(); });
+}
+
+bool wait_until_ended(pid_t pid) {
+    auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while(std::chrono::steady_clock::now() < deadline) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        // "pid (name) state ...": the name may hold blanks, not a ')'.
+        size_t after = line.rfind(')');
+        if(after == std::string::npos || line.substr(after + 2, 1) == "Z") return true;
+        std::this_thread::sleep_for(5ms);
+    }
+    return false;
 }
 
 LentPort::LentPort(ToviHalSerialId id) : handle_(tovi_hal_serial_control_acquire(id)) {

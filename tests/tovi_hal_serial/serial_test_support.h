@@ -5,6 +5,7 @@
 // recorder of what the port's receive interrupt saw.
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -24,6 +25,9 @@ using namespace std::chrono_literals;
 constexpr auto kPatience = 10s;
 
 void start_serial_control_once();
+
+// Waits until a child process has ended (a zombie: nobody has reaped it yet).
+bool wait_until_ended(pid_t pid);
 
 // Every serial suite derives from this, so that the service thread and its
 // queue exist before the first test measures the heap.

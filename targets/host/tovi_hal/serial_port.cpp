@@ -293,10 +293,12 @@ void SerialPort::set_callbacks(ToviHalSerialTxCallback tx,
 
 bool SerialPort::wait_writable(SerialWire& wire, std::optional<SerialClock::time_point> deadline) {
     if(wire.kind() == SerialWire::Kind::Stdout) return true;
-    pollfd fds[2] = {{wire.fd(), POLLOUT, 0}, {tx_wake_fd_, POLLIN, 0}};
-    if(!poll_until(fds, 2, deadline)) return false;
+    // A peer that is gone never asserts CTS again: only a new wire ends the
+    // wait then.
+    pollfd fds[2] = {{tx_wake_fd_, POLLIN, 0}, {wire.fd(), POLLOUT, 0}};
+    if(!poll_until(fds, wire.alive() ? 2 : 1, deadline)) return false;
     // A new wire: the caller looks at the line again.
-    if(fds[1].revents) drain(tx_wake_fd_);
+    if(fds[0].revents) drain(tx_wake_fd_);
     return true;
 }
 
@@ -372,7 +374,7 @@ size_t SerialPort::tx(std::span<const uint8_t> data, uint32_t timeout_ms) {
             ssize_t written = wire->write_some(data.data() + sent, count);
             // With CTS what the peer did not take goes again; without, it is
             // lost at the peer, as on a real line.
-            if(cts && written >= 0) taken = static_cast<size_t>(written);
+            if(cts) taken = written > 0 ? static_cast<size_t>(written) : 0;
         }
         sent += taken;
     }
@@ -761,9 +763,11 @@ std::optional<SerialClock::time_point> SerialPort::pump_dma_tx(bool& wants_writa
         // bytes at that moment all the same.
         bool after_completion = last && (!wire || !cts || wire->takes_whole(count));
         size_t taken = count;
+        bool gone = false;
         if(wire && !after_completion) {
             ssize_t written = wire->write_some(slice.data(), count);
-            if(cts && written >= 0) taken = static_cast<size_t>(written);
+            gone = written < 0;
+            if(cts) taken = written > 0 ? static_cast<size_t>(written) : 0;
         }
         {
             std::lock_guard guard(lock_);
@@ -772,8 +776,9 @@ std::optional<SerialClock::time_point> SerialPort::pump_dma_tx(bool& wants_writa
             dma_tx_->line_at = end;
             tx_line_free_at_ = std::max(tx_line_free_at_, end);
             if(taken < count) {
+                // A peer that is gone holds it until the line is attached anew.
                 dma_tx_->held = true;
-                wants_writable = true;
+                wants_writable = !gone;
                 return std::nullopt;
             }
         }

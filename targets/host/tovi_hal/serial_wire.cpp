@@ -138,6 +138,16 @@ std::string SerialWire::description() const {
     return "";
 }
 
+bool SerialWire::alive() const {
+    if(kind_ == Kind::Stdout || kind_ == Kind::Pty) return true;
+    // A hang-up is reported whatever is asked for.
+    pollfd entry{fd_, 0, 0};
+    while(poll(&entry, 1, 0) < 0) {
+        if(errno != EINTR) return false;
+    }
+    return (entry.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0;
+}
+
 bool SerialWire::takes_whole(size_t size) const {
     switch(kind_) {
     case Kind::Stdout:
@@ -152,7 +162,7 @@ bool SerialWire::takes_whole(size_t size) const {
     // its send buffer is used; a write of up to half of it then goes whole.
     if(size > kPortSendBytes / 2) return false;
     pollfd entry{fd_, POLLOUT, 0};
-    return poll(&entry, 1, 0) == 1 && (entry.revents & POLLOUT) != 0;
+    return poll(&entry, 1, 0) == 1 && entry.revents == POLLOUT;
 }
 
 ssize_t SerialWire::read_some(uint8_t* buffer, size_t size) {

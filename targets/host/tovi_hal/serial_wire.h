@@ -43,6 +43,10 @@ public:
     const std::string& path() const { return path_; }
     // One word and its details, e.g. "pty /dev/pts/3".
     std::string description() const;
+    // Whether the far end is still there: a socket's other end may have
+    // closed (a child process that ended); standard output and a
+    // pseudo-terminal, whose other side this end holds, always are.
+    bool alive() const;
 
     // Up to `size` bytes that are there now: the count, 0 when none are
     // waiting, -1 when the other end is gone for good.
