@@ -88,7 +88,8 @@ void register_serial_controls() {
                           return true;
                       })});
     control_register({"serial-detach", "<port>",
-                      "give a port its own line back (standard output for the log port)",
+                      "detach the newest attachment of a port's line (e.g. a pseudo-terminal): "
+                      "what it was attached to before has the line again",
                       on_port("serial-detach", [](ToviHalSerialId id, std::string&) {
                           host::serial_detach(id);
                           return true;

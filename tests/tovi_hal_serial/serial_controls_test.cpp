@@ -1,11 +1,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <chrono>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "control.h"
 #include "controls.h"
@@ -65,24 +66,8 @@ protected:
     }
 };
 
-struct Ctl {
-    int status;
-    std::string output;
-};
-
-// orvobar-ctl against the simulator of `data_dir`.
-Ctl run_ctl(const std::string& data_dir, const std::string& command) {
-    std::string line =
-        std::string(ORVOBAR_CTL_PATH) + " --data " + data_dir + " " + command + " 2>&1";
-    FILE* pipe = popen(line.c_str(), "r");
-    if(!pipe) return {-1, ""};
-    std::string output;
-    char buffer[256];
-    size_t got;
-    while((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        output.append(buffer, got);
-    int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+std::string port_listing() {
+    return sim::control_execute("serial");
 }
 
 }  // namespace
@@ -121,6 +106,72 @@ TEST_F(SerialControls, APseudoTerminalCarriesBothDirections) {
     EXPECT_NE(sim::control_execute("serial").find("usart3 115200   lent  none"), std::string::npos);
 }
 
+// serial-detach after serial-pty gave the port the board's own wire, and
+// the line the terminal had covered (the coprocessor program's) was lost.
+TEST_F(SerialControls, DetachingATerminalGivesTheLineBackToWhatItCovered) {
+    test::LentPort port(ToviHalSerialIdUsart3);
+    host::SerialPeer peer(ToviHalSerialIdUsart3);
+    tovi_hal_serial_init(port.handle(), 115200);
+    test::Reception reception(port.handle());
+    reception.start_interrupt();
+
+    std::string answer = sim::control_execute("serial-pty 2");
+    ASSERT_EQ(answer.substr(answer.size() - 3), "ok\n") << answer;
+    EXPECT_NE(port_listing().find("usart3 115200   lent  pty "), std::string::npos);
+    EXPECT_EQ(sim::control_execute("serial-detach 2"), "ok\n");
+    EXPECT_NE(port_listing().find("usart3 115200   lent  peer\n"), std::string::npos)
+        << port_listing();
+
+    const std::string out = "to the peer again";
+    EXPECT_EQ(tovi_hal_serial_tx(port.handle(), reinterpret_cast<const uint8_t*>(out.data()),
+                                 out.size(), 1000),
+              out.size());
+    EXPECT_EQ(peer.receive(out.size(), kPatience), out);
+    EXPECT_EQ(peer.send("and back", kPatience), 8U);
+    EXPECT_TRUE(reception.wait_for_size(8)) << reception.bytes();
+    EXPECT_EQ(reception.bytes(), "and back");
+}
+
+TEST_F(SerialControls, OnlyACoveredProcessThatStillRunsGetsTheLineBack) {
+    const struct {
+        const char* program;
+        bool runs;
+    } cases[] = {{"cat", true}, {"true", false}};
+    for(const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        pid_t pid = host::serial_attach_process(ToviHalSerialIdUart4, {c.program});
+        ASSERT_GT(pid, 0);
+        if(!c.runs) {
+            ASSERT_TRUE(test::wait_until_ended(pid));
+        }
+        std::string answer = sim::control_execute("serial-pty uart4");
+        ASSERT_EQ(answer.substr(answer.size() - 3), "ok\n") << answer;
+
+        EXPECT_EQ(sim::control_execute("serial-detach uart4"), "ok\n");
+        std::string expected = c.runs ? "process " + std::to_string(pid) + " cat\n" : "none\n";
+        EXPECT_NE(port_listing().find("uart4  off      free  " + expected), std::string::npos)
+            << port_listing();
+        // Under it, the board's own wire.
+        if(c.runs) {
+            EXPECT_EQ(sim::control_execute("serial-detach uart4"), "ok\n");
+        }
+        EXPECT_NE(port_listing().find("uart4  off      free  none\n"), std::string::npos);
+    }
+}
+
+TEST_F(SerialControls, APeerThatLeavesFromUnderATerminalLeavesTheTerminalAlone) {
+    auto peer = std::make_unique<host::SerialPeer>(ToviHalSerialIdUart5);
+    std::string answer = sim::control_execute("serial-pty uart5");
+    ASSERT_EQ(answer.substr(answer.size() - 3), "ok\n") << answer;
+    const std::string terminal = "uart5  off      free  pty " + first_line(answer) + "\n";
+
+    peer.reset();
+    EXPECT_NE(port_listing().find(terminal), std::string::npos) << port_listing();
+    EXPECT_EQ(sim::control_execute("serial-detach uart5"), "ok\n");
+    EXPECT_NE(port_listing().find("uart5  off      free  none\n"), std::string::npos)
+        << port_listing();
+}
+
 TEST_F(SerialControls, APortOutsideTheTableIsRefused) {
     for(const char* line :
         {"serial-pty", "serial-pty 6", "serial-pty usart9", "serial-detach -1"}) {
@@ -136,20 +187,51 @@ TEST(SerialSimulator, ShowsTheLogPortAndLendsATerminalThroughOrvobarCtl) {
     ASSERT_TRUE(sim.started());
     ASSERT_TRUE(sim.wait_for_output("Startup complete", 30s)) << sim.output();
 
-    Ctl listed = run_ctl(data.path().string(), "serial");
+    test::CtlResult listed = test::run_ctl(data.path().string(), "serial");
     EXPECT_EQ(listed.status, 0) << listed.output;
     EXPECT_NE(listed.output.find("5    usart6 230400   log   stdout\n"), std::string::npos)
         << listed.output;
 
-    Ctl pty = run_ctl(data.path().string(), "serial-pty 5");
+    test::CtlResult pty = test::run_ctl(data.path().string(), "serial-pty 5");
     ASSERT_EQ(pty.status, 0) << pty.output;
     Terminal terminal(first_line(pty.output));
     EXPECT_TRUE(terminal.is_open()) << pty.output;
-    listed = run_ctl(data.path().string(), "serial");
+    listed = test::run_ctl(data.path().string(), "serial");
     EXPECT_NE(listed.output.find("log   pty " + first_line(pty.output)), std::string::npos)
         << listed.output;
 
-    Ctl refused = run_ctl(data.path().string(), "serial-pty 7");
+    test::CtlResult refused = test::run_ctl(data.path().string(), "serial-pty 7");
     EXPECT_EQ(refused.status, 1) << refused.output;
     EXPECT_EQ(refused.output.rfind("error: serial-pty takes one port", 0), 0U) << refused.output;
+}
+
+// serial-pty 0 then serial-detach 0 left the intercom without the
+// coprocessor program's line: its reports no longer reached the firmware.
+TEST(SerialSimulator, TheCoprocessorHasItsLinkBackWhenATerminalIsDetachedFromIt) {
+    test::TempDir data;
+    const std::string dir = data.path().string();
+    test::SimProcess sim({"--data", dir, "--log-level", "debug"});
+    ASSERT_TRUE(sim.wait_for_output("Startup complete", 30s)) << sim.output();
+    auto deadline = std::chrono::steady_clock::now() + 30s;
+    while(test::run_ctl(dir, "coproc").output.find("running syncs 1") == std::string::npos) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+            << test::run_ctl(dir, "coproc").output;
+        std::this_thread::sleep_for(20ms);
+    }
+    const std::string link_line = "0    usart1 11250000 lent  ";
+    EXPECT_NE(test::run_ctl(dir, "serial").output.find(link_line + "peer\n"), std::string::npos);
+
+    test::CtlResult pty = test::run_ctl(dir, "serial-pty 0");
+    ASSERT_EQ(pty.status, 0) << pty.output;
+    EXPECT_NE(test::run_ctl(dir, "serial").output.find(link_line + "pty " + first_line(pty.output)),
+              std::string::npos);
+    test::CtlResult detached = test::run_ctl(dir, "serial-detach 0");
+    EXPECT_EQ(detached.status, 0) << detached.output;
+    test::CtlResult listed = test::run_ctl(dir, "serial");
+    EXPECT_NE(listed.output.find(link_line + "peer\n"), std::string::npos) << listed.output;
+
+    EXPECT_EQ(test::run_ctl(dir, "click ok").status, 0);
+    EXPECT_TRUE(sim.wait_for_output("key: InputKeyOk type: InputTypeRelease sequence: 1", 30s))
+        << sim.output();
+    EXPECT_NE(test::run_ctl(dir, "coproc").output.find("running syncs 1 "), std::string::npos);
 }

@@ -3,8 +3,9 @@
 // Host-only: the far ends of the simulated serial ports, for the simulated
 // world and the tests. Each port's line ends in a wire: nothing, the
 // simulator's standard output (the log port's own), a peer in this process,
-// a child process or a pseudo-terminal. Firmware code never includes this
-// header.
+// a child process or a pseudo-terminal. Attachments stack: a new one takes
+// the line over, and when it is detached the one before it has the line
+// again. Firmware code never includes this header.
 
 #include <sys/types.h>
 
@@ -30,8 +31,9 @@ pid_t serial_attach_process(ToviHalSerialId id, const std::vector<std::string>& 
 // the path a terminal program opens, or "" when none is available.
 std::string serial_attach_pty(ToviHalSerialId id);
 
-// Puts the board's own wire back: standard output on the log port, nothing
-// on the others.
+// Detaches the newest attachment: the one before it has the line again if
+// its far end is still there, else the board's own wire does (standard
+// output on the log port, nothing on the others).
 void serial_detach(ToviHalSerialId id);
 
 // Lets the port's bytes cross the line without line time (false) or at
@@ -59,7 +61,7 @@ public:
     using Milliseconds = std::chrono::milliseconds;
 
     explicit SerialPeer(ToviHalSerialId id);
-    // Detaches, unless something else was attached meanwhile.
+    // Detaches this peer, wherever it is among the port's attachments.
     ~SerialPeer();
     SerialPeer(const SerialPeer&) = delete;
     SerialPeer& operator=(const SerialPeer&) = delete;

@@ -551,12 +551,12 @@ void SerialPort::resume() {
 
 uint64_t SerialPort::attach(std::unique_ptr<SerialWire> wire) {
     ensure_engine();
-    std::shared_ptr<SerialWire> previous;
     uint64_t token;
     {
         std::lock_guard guard(lock_);
-        previous = std::exchange(wire_, std::move(wire));
-        token = ++wire_token_;
+        token = ++last_token_;
+        attachments_.push_back(Attachment{token, std::move(wire)});
+        select_wire_locked();
     }
     wake_engine();
     ring(tx_wake_fd_);
@@ -564,15 +564,36 @@ uint64_t SerialPort::attach(std::unique_ptr<SerialWire> wire) {
 }
 
 void SerialPort::detach(uint64_t token) {
-    std::shared_ptr<SerialWire> previous;
+    // Closed after the lock: closing a child process's line waits for it.
+    std::vector<std::shared_ptr<SerialWire>> ended;
     {
         std::lock_guard guard(lock_);
-        if(token != 0 && token != wire_token_) return;
-        previous = std::exchange(wire_, board_wire());
-        ++wire_token_;
+        auto found = std::find_if(attachments_.begin(), attachments_.end(),
+                                  [token](const Attachment& a) { return a.token == token; });
+        if(token == 0 && !attachments_.empty()) found = attachments_.end() - 1;
+        if(found == attachments_.end()) return;
+        bool newest = found + 1 == attachments_.end();
+        ended.push_back(std::move(found->wire));
+        attachments_.erase(found);
+        if(!newest) return;
+        while(!attachments_.empty() && !attachments_.back().wire->alive()) {
+            ended.push_back(std::move(attachments_.back().wire));
+            attachments_.pop_back();
+        }
+        select_wire_locked();
     }
     wake_engine();
     ring(tx_wake_fd_);
+}
+
+void SerialPort::select_wire_locked() {
+    if(attachments_.empty()) {
+        wire_ = board_wire();
+        wire_token_ = 0;
+    } else {
+        wire_ = attachments_.back().wire;
+        wire_token_ = attachments_.back().token;
+    }
 }
 
 SerialPort::Status SerialPort::status() {

@@ -20,6 +20,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "host_clock.h"
 #include "serial_wire.h"
@@ -98,11 +99,15 @@ public:
     void suspend();
     void resume();
 
-    // The world's side (host_serial.h). Attaching replaces the line's
-    // previous wire; the token names this attachment for a later detach.
+    // The world's side (host_serial.h). Attachments stack: the newest is the
+    // line's wire, the ones before it wait under it, and under them all lies
+    // the board's own wire (standard output for the log port, nothing for the
+    // others). The token names the attachment for its detach.
     uint64_t attach(std::unique_ptr<SerialWire> wire);
-    // Puts the board's own wire back (standard output for the log port,
-    // nothing for the others) if `token` is still attached, or always with 0.
+    // Ends the attachment `token` wherever it is in the stack, or the newest
+    // with 0; nothing if it has ended already. When the newest ends, the one
+    // before it is the line's wire again if its far end is still there; the
+    // ones whose far end is gone end too.
     void detach(uint64_t token);
 
     struct Status {
@@ -171,6 +176,7 @@ private:
     void wake_engine();
     void ensure_engine();
     std::shared_ptr<SerialWire> board_wire() const;
+    void select_wire_locked();
     bool wait_writable(SerialWire& wire, std::optional<SerialClock::time_point> deadline);
 
     void run_engine();
@@ -218,6 +224,13 @@ private:
     std::optional<DmaTx> dma_tx_;
     uint64_t dma_tx_serial_ = 0;
     SerialClock::time_point tx_line_free_at_{};
+    struct Attachment {
+        uint64_t token;
+        std::shared_ptr<SerialWire> wire;
+    };
+    std::vector<Attachment> attachments_;  // the oldest first
+    uint64_t last_token_ = 0;
+    // The line's wire: the newest attachment's, or the board's own (token 0).
     std::shared_ptr<SerialWire> wire_;
     uint64_t wire_token_ = 0;
     bool engine_wants_room_ = false;
