@@ -153,7 +153,8 @@ TEST_F(IntercomLink, SendsBeforeTheFirstSyncWaitThenTimeOutWithNothingSent) {
 
     uint8_t byte = 1;
     EXPECT_EQ(intercom_tx(service.get(), IntercomChannelWifi, &byte, 1, 300), 0U);
-    EXPECT_GE(std::chrono::steady_clock::now() - started, 300ms);
+    // A wait of 300 ticks ends at the 300th tick boundary: up to a tick short.
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 299ms);
 
     // A row that never sees its leader fails after its budget.
     EXPECT_FALSE(service.wait_synced());
