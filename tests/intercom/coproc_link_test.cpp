@@ -3,6 +3,8 @@
 // service, status-light commands into the chip's light state, its console,
 // and the faults that tests can ask it for.
 
+#include <signal.h>
+
 #include <chrono>
 #include <string>
 #include <thread>
@@ -185,6 +187,27 @@ TEST_F(CoprocessorLink, SurvivesACorruptFrameAndARequestedResyncAndReportsMutene
     test::send_until_stuck(intercom.get());
     EXPECT_TRUE(wait_for_log(log, "Intercom error in disabled state: 2")) << log.text();
     intercom_set_rx_callback(intercom.get(), IntercomChannelInput, nullptr, nullptr);
+}
+
+// A program that died went unnoticed: its line swallowed every frame.
+TEST_F(CoprocessorLink, ADeadChipSilencesTheLinkAndTheBoardSaysHowItEnded) {
+    test::LogCapture log;
+    IntercomService intercom(5);
+    ASSERT_TRUE(intercom.wait_synced());
+    intercom_error_handling_disable(intercom.get());
+
+    pid_t chip = host::coproc_pid();
+    ASSERT_GT(chip, 0);
+    ASSERT_EQ(kill(chip, SIGKILL), 0);
+    ASSERT_TRUE(wait_for_log(log, "Coprocessor program " + std::to_string(chip) +
+                                      " ended by signal 9 (Killed)"))
+        << log.text();
+    EXPECT_EQ(host::coproc_state(), "dead: ended by signal 9 (Killed)");
+    EXPECT_EQ(control("input"), "failed: the coprocessor program ended by signal 9 (Killed)");
+
+    // The link's own error path finds out: nothing takes the frames.
+    EXPECT_LT(test::send_until_stuck(intercom.get()), 1000U);
+    EXPECT_TRUE(wait_for_log(log, "Intercom error in disabled state: 2")) << log.text();
 }
 
 TEST_F(CoprocessorLink, ARestartOfTheChipAsksForAndGetsANewSync) {
