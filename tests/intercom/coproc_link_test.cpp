@@ -199,8 +199,8 @@ TEST_F(CoprocessorLink, ADeadChipSilencesTheLinkAndTheBoardSaysHowItEnded) {
     pid_t chip = host::coproc_pid();
     ASSERT_GT(chip, 0);
     ASSERT_EQ(kill(chip, SIGKILL), 0);
-    ASSERT_TRUE(wait_for_log(log, "Coprocessor program " + std::to_string(chip) +
-                                      " ended by signal 9 (Killed)"))
+    ASSERT_TRUE(wait_for_log(
+        log, "Coprocessor program " + std::to_string(chip) + " ended by signal 9 (Killed)"))
         << log.text();
     EXPECT_EQ(host::coproc_state(), "dead: ended by signal 9 (Killed)");
     EXPECT_EQ(control("input"), "failed: the coprocessor program ended by signal 9 (Killed)");
