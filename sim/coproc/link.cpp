@@ -63,11 +63,10 @@ void Link::on_sync_request() {
     state_ = State::WaitFirstLeader;
     rx_fill_ = 0;
     tx_raw_.clear();
-    // A frame cut off here is dropped by the main processor's clear.
-    if(tx_written_ > 0) {
-        tx_queue_.pop_front();
-        tx_written_ = 0;
-    }
+    // What the main processor got of a frame cut off here goes in its clear:
+    // the frame goes again whole after the synchronisation, so that no key
+    // report is lost to it.
+    tx_written_ = 0;
     if(settle_timer_) timers_.cancel(std::exchange(settle_timer_, 0));
     if(leader_timer_) timers_.cancel(std::exchange(leader_timer_, 0));
 }

@@ -81,6 +81,13 @@ bool wait_for_link(const std::string& dir, const std::string& text = "link runni
     return false;
 }
 
+// "syncs N" of the coprocessor's link.
+std::string link_syncs(const std::string& dir) {
+    std::smatch match;
+    std::string text = test::run_ctl(dir, "coproc").output;
+    return std::regex_search(text, match, std::regex("syncs [0-9]+")) ? match[0].str() : text;
+}
+
 // The simulator's process id, from its coprocessor's parent.
 long process_parent(long pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -142,7 +149,12 @@ TEST(SimulatorIntercom, EveryClickAndEncoderStepArrivesAtEveryClockSpeed) {
         const std::string dir = data.path().string();
         test::SimProcess sim({"--data", dir, "--log-level", "debug", "--time-scale", scale});
         ASSERT_TRUE(sim.wait_for_output("Startup complete", kTimeout)) << sim.output();
-        ASSERT_TRUE(wait_for_link(dir, "running syncs 1")) << test::run_ctl(dir, "coproc").output;
+        // At the fastest clock a busy host may make the first attempts miss
+        // their budget (a millisecond of real time): the firmware tries
+        // again. The count of synchronisations stays put once it runs.
+        ASSERT_TRUE(wait_for_link(dir, "link running")) << test::run_ctl(dir, "coproc").output;
+        std::this_thread::sleep_for(100ms);
+        std::string syncs = link_syncs(dir);
 
         for(int i = 0; i < kClicks; i++)
             ASSERT_EQ(test::run_ctl(dir, "click ok").status, 0);
@@ -163,6 +175,7 @@ TEST(SimulatorIntercom, EveryClickAndEncoderStepArrivesAtEveryClockSpeed) {
         if(std::string(scale) == "1") {
             EXPECT_EQ(count_of(out, "InputKeyOk type: InputTypeShort"), kClicks);
         }
+        EXPECT_EQ(link_syncs(dir), syncs);
         sim.send_signal(SIGINT);
         EXPECT_EQ(sim.wait_for_exit(kTimeout), 0);
     }
