@@ -110,9 +110,11 @@ bool take_action(Input* input, InputKeyAction& action) {
 // press goes before its release, so it reads Press, Short, Release.
 void on_key_events(uint32_t, void* context) {
     auto* input = static_cast<Input*>(context);
+    TOVI_CRITICAL_ENTER();
     uint32_t dropped = input->actions_dropped;
+    input->actions_dropped = 0;
+    TOVI_CRITICAL_EXIT();
     if(dropped) {
-        input->actions_dropped = 0;
         TOVI_LOG_W(kTag, "Key actions lost, queue full: %lu", static_cast<unsigned long>(dropped));
     }
     for(InputKeyAction action; take_action(input, action);)
