@@ -176,5 +176,116 @@ TEST_F(Layout, PercentSizesFollowTheParent) {
     EXPECT_EQ(at(child), (lv_area_t{0, 0, 47, 24}));
 }
 
+TEST_F(Layout, ATrackIsAsThickAsItsThickestItemAndTheTrackPlacePositionsIt) {
+    struct Case {
+        lv_flex_align_t cross;
+        lv_flex_align_t track;
+        int32_t small_y;  // a 10-pixel item beside a 20-pixel one in a 50-pixel row
+        int32_t big_y;
+    };
+    const Case cases[] = {
+        {LV_FLEX_ALIGN_START, LV_FLEX_ALIGN_START, 0, 0},
+        {LV_FLEX_ALIGN_CENTER, LV_FLEX_ALIGN_START, 5, 0},  // not centred in the container
+        {LV_FLEX_ALIGN_END, LV_FLEX_ALIGN_START, 10, 0},
+        {LV_FLEX_ALIGN_CENTER, LV_FLEX_ALIGN_CENTER, 20, 15},
+        {LV_FLEX_ALIGN_START, LV_FLEX_ALIGN_END, 30, 30},
+        {LV_FLEX_ALIGN_END, LV_FLEX_ALIGN_SPACE_AROUND, 25, 15},  // one track: centred
+    };
+    lv_obj_set_flex_flow(cont, LV_FLEX_FLOW_ROW);
+    lv_obj_t* small = plain(cont, 10, 10);
+    lv_obj_t* big = plain(cont, 10, 20);
+    for(const Case& c : cases) {
+        lv_obj_set_flex_align(cont, LV_FLEX_ALIGN_START, c.cross, c.track);
+        EXPECT_EQ(at(small).y1, c.small_y) << c.cross << "/" << c.track;
+        EXPECT_EQ(at(big).y1, c.big_y) << c.cross << "/" << c.track;
+    }
+    // A container as tall as its content has no room to place its track in.
+    lv_obj_set_height(cont, LV_SIZE_CONTENT);
+    lv_obj_set_flex_align(cont, LV_FLEX_ALIGN_START, LV_FLEX_ALIGN_CENTER, LV_FLEX_ALIGN_END);
+    EXPECT_EQ(at(small).y1, 5);
+    EXPECT_EQ(lv_obj_get_height(cont), 20);
+}
+
+TEST_F(Layout, OneItemWithSpacePlacesSitsWhereLvglPutsIt) {
+    struct Case {
+        lv_flex_align_t place;
+        int32_t x;
+    };
+    const Case cases[] = {
+        {LV_FLEX_ALIGN_SPACE_BETWEEN, 0},
+        {LV_FLEX_ALIGN_SPACE_AROUND, 45},
+        {LV_FLEX_ALIGN_SPACE_EVENLY, 45},
+    };
+    lv_obj_set_flex_flow(cont, LV_FLEX_FLOW_ROW);
+    lv_obj_t* only = plain(cont, 10, 10);
+    for(const Case& c : cases) {
+        lv_obj_set_flex_align(cont, c.place, LV_FLEX_ALIGN_START, LV_FLEX_ALIGN_START);
+        EXPECT_EQ(at(only).x1, c.x) << c.place;
+    }
+}
+
+TEST_F(Layout, GrowingItemsShareInWholeUnitsWithinTheirLimits) {
+    struct Case {
+        uint8_t grow[3];
+        int32_t max_width[3];  // LV_COORD_MAX: none
+        int32_t min_width[3];
+        int32_t width[3];
+    };
+    constexpr int32_t kNone = LV_COORD_MAX;
+    const Case cases[] = {
+        // 100 pixels: a unit of 100 / 3, the last item the rest
+        {{1, 1, 1}, {kNone, kNone, kNone}, {0, 0, 0}, {33, 33, 34}},
+        // units of 100 / 3 = 33 and then 67 / 2 = 33: one pixel stays free
+        {{1, 2, 0}, {kNone, kNone, kNone}, {0, 0, 0}, {33, 66, 0}},
+        {{1, 1, 1}, {20, kNone, kNone}, {0, 0, 0}, {20, 40, 40}},
+        {{1, 1, 1}, {kNone, kNone, kNone}, {50, 0, 0}, {50, 25, 25}},
+        {{1, 1, 1}, {kNone, LV_PCT(10), kNone}, {0, 0, 0}, {45, 10, 45}},
+    };
+    lv_obj_set_flex_flow(cont, LV_FLEX_FLOW_ROW);
+    lv_obj_t* kids[3];
+    for(auto& k : kids)
+        k = plain(cont, 0, 10);
+    for(const Case& c : cases) {
+        for(int i = 0; i < 3; i++) {
+            lv_obj_set_width(kids[i], 0);
+            lv_obj_set_style_max_width(kids[i], c.max_width[i], 0);
+            lv_obj_set_style_min_width(kids[i], c.min_width[i], 0);
+            lv_obj_set_flex_grow(kids[i], c.grow[i]);
+        }
+        for(int i = 0; i < 3; i++)
+            EXPECT_EQ(at(kids[i]).x2 - at(kids[i]).x1 + 1, c.width[i])
+                << "case " << (&c - cases) << " item " << i;
+    }
+}
+
+TEST_F(Layout, CrossCentringRoundsTheTrackUpAndAddsTheStartMargin) {
+    lv_obj_set_flex_flow(cont, LV_FLEX_FLOW_ROW);
+    lv_obj_set_flex_align(cont, LV_FLEX_ALIGN_START, LV_FLEX_ALIGN_CENTER, LV_FLEX_ALIGN_START);
+    lv_obj_t* tall = plain(cont, 10, 11);
+    lv_obj_t* flat = plain(cont, 10, 4);
+    EXPECT_EQ(at(flat).y1, 4);  // (12 - 4) / 2: the 11-pixel track counts as 12
+    EXPECT_EQ(at(tall).y1, 0);
+    lv_obj_set_style_margin_top(flat, 9, 0);  // the track grows to 13 (14)
+    lv_obj_set_style_margin_left(flat, 3, 0);
+    EXPECT_EQ(at(flat).y1, (14 - 4) / 2 + 9);
+    EXPECT_EQ(at(flat).x1, 10 + 3);
+    EXPECT_EQ(at(tall).y1, (14 - 11) / 2);
+}
+
+TEST_F(Layout, PositionsAreReadRelativeToTheParentsContentArea) {
+    lv_obj_set_style_pad_left(cont, 5, 0);
+    lv_obj_set_style_pad_top(cont, 4, 0);
+    lv_obj_set_style_border_width(cont, 2, 0);
+    lv_obj_t* child = plain(cont, 10, 100);
+    lv_obj_set_pos(child, 3, 1);
+    EXPECT_EQ(at(child).x1, 5 + 2 + 3);
+    EXPECT_EQ(lv_obj_get_x(child), 3);
+    EXPECT_EQ(lv_obj_get_y(child), 1);
+    EXPECT_EQ(lv_obj_get_content_width(cont), 100 - 5 - 2 * 2);
+    lv_obj_scroll_to_y(cont, 20, LV_ANIM_OFF);  // read as if not scrolled
+    EXPECT_EQ(at(child).y1, 4 + 2 + 1 - 20);
+    EXPECT_EQ(lv_obj_get_y(child), 1);
+}
+
 }  // namespace
 }  // namespace lvtest

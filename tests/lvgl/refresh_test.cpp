@@ -109,7 +109,8 @@ TEST_F(Refresh, ALabelTextChangeRedrawsTheLabel) {
     lv_label_set_text(label, "ab");
     refresh();
     lv_label_set_text(label, "abcd");
-    EXPECT_EQ(refresh(), (std::vector<lv_area_t>{{60, 2, 83, 14}}));
+    // with a quarter of the line height around it for letters that reach out
+    EXPECT_EQ(refresh(), (std::vector<lv_area_t>{{57, 0, 86, 17}}));
 }
 
 TEST_F(Refresh, RefreshEventsSurroundEveryRefreshAndTheTimerDrivesThem) {

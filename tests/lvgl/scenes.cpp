@@ -196,11 +196,6 @@ void build_flex_back(lv_display_t* disp, const std::string&) {
     build_flex(disp, back_theme(), true);
 }
 
-void zero_scroll_time(lv_event_t* e) {
-    auto* a = static_cast<lv_anim_t*>(lv_event_get_param(e));
-    if(a) lv_anim_set_duration(a, 0);
-}
-
 // A list scrolled so that the focused item snaps to the centre, with its
 // scroll bar.
 void build_list_snap(lv_display_t* disp, const std::string&) {
@@ -211,7 +206,6 @@ void build_list_snap(lv_display_t* disp, const std::string&) {
     lv_obj_set_flex_flow(list, LV_FLEX_FLOW_COLUMN);
     lv_obj_set_scroll_snap_y(list, LV_SCROLL_SNAP_CENTER);
     lv_obj_set_scrollbar_mode(list, LV_SCROLLBAR_MODE_ON);
-    lv_obj_add_event_cb(list, zero_scroll_time, LV_EVENT_SCROLL_BEGIN, nullptr);
     lv_group_t* group = lv_group_create();
     lv_group_set_wrap(group, false);
     char text[16];
@@ -221,6 +215,8 @@ void build_list_snap(lv_display_t* disp, const std::string&) {
     }
     for(int i = 0; i < 4; i++)
         lv_group_focus_next(group);
+    // Focusing scrolls with an animation; the picture shows where it ends.
+    lv_obj_scroll_to_view(lv_group_get_focused(group), LV_ANIM_OFF);
     lv_group_delete(group);
 }
 

@@ -253,7 +253,7 @@ TEST_F(Widgets, ScrollBarsFollowTheirModes) {
     }
     lv_obj_set_scrollbar_mode(list, LV_SCROLLBAR_MODE_ON);
     lv_obj_get_scrollbar_area(list, &hor, &ver);
-    EXPECT_EQ(ver, (lv_area_t{38, 0, 39, 9}));  // half the content is visible
+    EXPECT_EQ(ver, (lv_area_t{38, 0, 39, 8}));  // half the track beside the other bar
     EXPECT_EQ(px(39, 5), 0xFFFFFFu);
     EXPECT_EQ(px(39, 15), 0u);
 }
@@ -296,27 +296,6 @@ TEST_F(Widgets, CanvasPixelsAndLayerRectanglesLandInTheBuffer) {
     EXPECT_EQ(px(1, 2 + 0), 0x00FF00u);
     lv_obj_delete(canvas);
     lv_draw_buf_destroy(buf);
-}
-
-TEST_F(Widgets, LabelsRecolourMarkedText) {
-    lv_obj_t* label = lv_label_create(lv_screen_active());
-    lv_obj_set_style_text_font(label, &lv_font_cubic_12, 0);
-    lv_obj_set_style_text_color(label, lv_color_hex(0x777777), 0);
-    lv_label_set_recolor(label, true);
-    lv_label_set_text(label, "|#FF0000 |#|");
-    lv_obj_update_layout(label);
-    EXPECT_EQ(lv_obj_get_width(label), 3 * 6);  // the command takes no room
-    bool red = false;
-    bool grey = false;
-    for(int32_t y = 0; y < 13; y++) {
-        for(int32_t x = 0; x < 18; x++) {
-            uint32_t c = px(x, y);
-            red |= c == 0xFF0000;
-            grey |= c == 0x777777;
-        }
-    }
-    EXPECT_TRUE(red);
-    EXPECT_TRUE(grey);
 }
 
 }  // namespace

@@ -29,9 +29,9 @@ typedef struct {
     lv_obj_t obj;
     char* text;
     lv_point_t size_cache;
-    uint8_t static_txt : 1;
-    uint8_t recolor : 1;
     uint8_t long_mode : 3;
+    uint8_t static_txt : 1;
+    uint8_t expand : 1;  // lines never wrap (the clip and scroll modes)
 } lv_label_t;
 
 typedef struct {

@@ -31,6 +31,13 @@ void lv_area_move(lv_area_t* area, int32_t x_ofs, int32_t y_ofs) {
     area->y2 += y_ofs;
 }
 
+void lv_area_increase(lv_area_t* area, int32_t w_extra, int32_t h_extra) {
+    area->x1 -= w_extra;
+    area->x2 += w_extra;
+    area->y1 -= h_extra;
+    area->y2 += h_extra;
+}
+
 bool lv_area_intersect(lv_area_t* res, const lv_area_t* a1, const lv_area_t* a2) {
     lv_area_t r{std::max(a1->x1, a2->x1), std::max(a1->y1, a2->y1), std::min(a1->x2, a2->x2),
                 std::min(a1->y2, a2->y2)};

@@ -154,18 +154,22 @@ void style_changed(lv_obj_t* obj, lv_style_prop_t prop);
 void mark_layout_dirty(lv_obj_t* obj);
 void layout_pass(lv_obj_t* root);
 void move_subtree(lv_obj_t* obj, int32_t dx, int32_t dy);
-int32_t pad_left(const lv_obj_t* o);
-int32_t pad_right(const lv_obj_t* o);
-int32_t pad_top(const lv_obj_t* o);
-int32_t pad_bottom(const lv_obj_t* o);
+int32_t space_left(const lv_obj_t* o);
+int32_t space_right(const lv_obj_t* o);
+int32_t space_top(const lv_obj_t* o);
+int32_t space_bottom(const lv_obj_t* o);
 void apply_flex(lv_obj_t* cont, bool* changed);
 // Resizes the object to its style's size; true if the size changed.
 bool refresh_size(lv_obj_t* obj);
 
 // Scrolling
-void scroll_by_raw(lv_obj_t* obj, int32_t dx, int32_t dy);
+// Moves the content; the result of the SCROLL event (invalid: deleted).
+lv_result_t scroll_by_raw(lv_obj_t* obj, int32_t dx, int32_t dy);
 
 // Rendering
+// How far an object may draw beyond its coordinates (a label's letters may
+// reach below its last line); drawing and invalidation include it.
+int32_t ext_draw_size(const lv_obj_t* obj);
 void render_display(lv_display_t* disp);
 void obj_invalidate_area(const lv_obj_t* obj, const lv_area_t* area);
 

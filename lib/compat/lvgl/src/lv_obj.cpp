@@ -132,10 +132,15 @@ void lv_obj_delete(lv_obj_t* obj) {
     }
 }
 
+// Deletes the children first to last, then forgets the scroll position
+// (stopping any scroll animation).
 void lv_obj_clean(lv_obj_t* obj) {
     lv_obj_invalidate(obj);
     while(!lv::children(obj).empty())
-        lv_obj_delete(lv::children(obj).back());
+        lv_obj_delete(lv::children(obj).front());
+    lv_obj_scroll_to(obj, 0, 0, LV_ANIM_OFF);
+    obj->spec_attr->scroll = {0, 0};
+    lv_obj_invalidate(obj);
 }
 
 bool lv_obj_is_valid(const lv_obj_t* obj) {

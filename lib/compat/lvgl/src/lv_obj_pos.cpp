@@ -27,8 +27,8 @@ lv_point_t self_size(lv_obj_t* obj) {
 // own content (text, picture), plus paddings. Children aligned to the far
 // side cannot define it, and percentage sizes would be circular.
 int32_t content_size(lv_obj_t* obj, bool horizontal) {
-    int32_t pad_start = horizontal ? lv::pad_left(obj) : lv::pad_top(obj);
-    int32_t pad_end = horizontal ? lv::pad_right(obj) : lv::pad_bottom(obj);
+    int32_t pad_start = horizontal ? lv::space_left(obj) : lv::space_top(obj);
+    int32_t pad_end = horizontal ? lv::space_right(obj) : lv::space_bottom(obj);
     int32_t origin = horizontal ? obj->coords.x1 : obj->coords.y1;
     int32_t scroll = horizontal ? obj->spec_attr->scroll.x : obj->spec_attr->scroll.y;
     lv_point_t self = self_size(obj);
@@ -126,8 +126,8 @@ bool refresh_pos(lv_obj_t* obj) {
     default:
         break;
     }
-    x += parent->coords.x1 + lv::pad_left(parent) + num(obj, LV_STYLE_TRANSLATE_X);
-    y += parent->coords.y1 + lv::pad_top(parent) + num(obj, LV_STYLE_TRANSLATE_Y);
+    x += parent->coords.x1 + lv::space_left(parent) + num(obj, LV_STYLE_TRANSLATE_X);
+    y += parent->coords.y1 + lv::space_top(parent) + num(obj, LV_STYLE_TRANSLATE_Y);
     if(!(obj->flags & LV_OBJ_FLAG_FLOATING)) {
         x -= parent->spec_attr->scroll.x;
         y -= parent->spec_attr->scroll.y;
@@ -152,17 +152,18 @@ void layout_obj(lv_obj_t* obj, bool* changed) {
 
 }  // namespace
 
-int32_t lv::pad_left(const lv_obj_t* o) {
-    return num(o, LV_STYLE_PAD_LEFT);
+// The room between an object's edges and its content: padding and border.
+int32_t lv::space_left(const lv_obj_t* o) {
+    return num(o, LV_STYLE_PAD_LEFT) + num(o, LV_STYLE_BORDER_WIDTH);
 }
-int32_t lv::pad_right(const lv_obj_t* o) {
-    return num(o, LV_STYLE_PAD_RIGHT);
+int32_t lv::space_right(const lv_obj_t* o) {
+    return num(o, LV_STYLE_PAD_RIGHT) + num(o, LV_STYLE_BORDER_WIDTH);
 }
-int32_t lv::pad_top(const lv_obj_t* o) {
-    return num(o, LV_STYLE_PAD_TOP);
+int32_t lv::space_top(const lv_obj_t* o) {
+    return num(o, LV_STYLE_PAD_TOP) + num(o, LV_STYLE_BORDER_WIDTH);
 }
-int32_t lv::pad_bottom(const lv_obj_t* o) {
-    return num(o, LV_STYLE_PAD_BOTTOM);
+int32_t lv::space_bottom(const lv_obj_t* o) {
+    return num(o, LV_STYLE_PAD_BOTTOM) + num(o, LV_STYLE_BORDER_WIDTH);
 }
 
 bool lv::refresh_size(lv_obj_t* obj) {
@@ -271,14 +272,18 @@ void lv_obj_set_layout(lv_obj_t* obj, uint32_t layout) {
     lv_obj_set_style_layout(obj, static_cast<uint16_t>(layout), 0);
 }
 
+// Relative to the parent's content area, as if it were not scrolled.
 int32_t lv_obj_get_x(const lv_obj_t* obj) {
-    if(obj->parent == nullptr) return obj->coords.x1;
-    return obj->coords.x1 - obj->parent->coords.x1 + obj->parent->spec_attr->scroll.x;
+    const lv_obj_t* parent = obj->parent;
+    if(parent == nullptr) return obj->coords.x1;
+    return obj->coords.x1 - parent->coords.x1 - lv::space_left(parent) +
+           parent->spec_attr->scroll.x;
 }
 
 int32_t lv_obj_get_y(const lv_obj_t* obj) {
-    if(obj->parent == nullptr) return obj->coords.y1;
-    return obj->coords.y1 - obj->parent->coords.y1 + obj->parent->spec_attr->scroll.y;
+    const lv_obj_t* parent = obj->parent;
+    if(parent == nullptr) return obj->coords.y1;
+    return obj->coords.y1 - parent->coords.y1 - lv::space_top(parent) + parent->spec_attr->scroll.y;
 }
 
 int32_t lv_obj_get_width(const lv_obj_t* obj) {
@@ -290,19 +295,19 @@ int32_t lv_obj_get_height(const lv_obj_t* obj) {
 }
 
 int32_t lv_obj_get_content_width(const lv_obj_t* obj) {
-    return lv_obj_get_width(obj) - lv::pad_left(obj) - lv::pad_right(obj);
+    return lv_obj_get_width(obj) - lv::space_left(obj) - lv::space_right(obj);
 }
 
 int32_t lv_obj_get_content_height(const lv_obj_t* obj) {
-    return lv_obj_get_height(obj) - lv::pad_top(obj) - lv::pad_bottom(obj);
+    return lv_obj_get_height(obj) - lv::space_top(obj) - lv::space_bottom(obj);
 }
 
 void lv_obj_get_content_coords(const lv_obj_t* obj, lv_area_t* area) {
     *area = obj->coords;
-    area->x1 += lv::pad_left(obj);
-    area->x2 -= lv::pad_right(obj);
-    area->y1 += lv::pad_top(obj);
-    area->y2 -= lv::pad_bottom(obj);
+    area->x1 += lv::space_left(obj);
+    area->x2 -= lv::space_right(obj);
+    area->y1 += lv::space_top(obj);
+    area->y2 -= lv::space_bottom(obj);
 }
 
 void lv_obj_get_coords(const lv_obj_t* obj, lv_area_t* coords) {
@@ -331,7 +336,10 @@ void lv_obj_invalidate_area(const lv_obj_t* obj, const lv_area_t* area) {
 }
 
 void lv_obj_invalidate(const lv_obj_t* obj) {
-    lv::obj_invalidate_area(obj, &obj->coords);
+    lv_area_t area = obj->coords;
+    int32_t ext = lv::ext_draw_size(obj);
+    lv_area_increase(&area, ext, ext);
+    lv::obj_invalidate_area(obj, &area);
 }
 
 void lv::obj_invalidate_area(const lv_obj_t* obj, const lv_area_t* area) {

@@ -32,23 +32,32 @@ void draw_scrollbar(const Target& t, lv_obj_t* obj, lv_opa_t opa) {
     lv_area_t hor;
     lv_area_t ver;
     lv_obj_get_scrollbar_area(obj, &hor, &ver);
-    if(ver.x2 < ver.x1) return;
     lv_opa_t bg_opa = mul(opa, lv_obj_get_style_bg_opa(obj, LV_PART_SCROLLBAR));
-    lv::draw::fill_rect(t, ver, lv_obj_get_style_radius(obj, LV_PART_SCROLLBAR),
-                        lv_obj_get_style_bg_color(obj, LV_PART_SCROLLBAR), bg_opa,
-                        LV_BLEND_MODE_NORMAL);
+    for(const lv_area_t* bar : {&hor, &ver}) {
+        if(bar->x2 < bar->x1) continue;
+        lv::draw::fill_rect(t, *bar, lv_obj_get_style_radius(obj, LV_PART_SCROLLBAR),
+                            lv_obj_get_style_bg_color(obj, LV_PART_SCROLLBAR), bg_opa,
+                            LV_BLEND_MODE_NORMAL);
+    }
 }
 
 void draw_obj(const Target& parent_target, lv_obj_t* obj, lv_opa_t parent_opa) {
     if(obj->flags & LV_OBJ_FLAG_HIDDEN) return;
+    // The object draws within its coordinates and its extra draw size; its
+    // children within its coordinates, or anywhere when it lets them overflow.
+    lv_area_t ext_coords = obj->coords;
+    int32_t ext = lv::ext_draw_size(obj);
+    lv_area_increase(&ext_coords, ext, ext);
     lv_area_t own_clip;
-    bool on_screen = lv_area_intersect(&own_clip, &parent_target.clip, &obj->coords);
+    bool on_screen = lv_area_intersect(&own_clip, &parent_target.clip, &ext_coords);
     bool overflow = (obj->flags & LV_OBJ_FLAG_OVERFLOW_VISIBLE) != 0;
     if(!on_screen && !overflow) return;
     lv_opa_t opa = mul(parent_opa, lv_obj_get_style_opa(obj, LV_PART_MAIN));
     if(opa < LV_OPA_MIN) return;
     Target t = parent_target;
     t.clip = own_clip;
+    lv_area_t children_clip;
+    bool children_on_screen = lv_area_intersect(&children_clip, &parent_target.clip, &obj->coords);
     if(on_screen) {
         draw_main(t, obj, opa);
         if(lv_obj_has_class(obj, &lv_label_class))
@@ -59,7 +68,7 @@ void draw_obj(const Target& parent_target, lv_obj_t* obj, lv_opa_t parent_opa) {
             lv::draw_bar(t, obj, opa);
     }
     Target ct = parent_target;
-    ct.clip = overflow ? parent_target.clip : own_clip;
+    ct.clip = overflow ? parent_target.clip : children_clip;
     lv::draw::RoundMask mask{};
     int32_t radius = lv_obj_get_style_radius(obj, LV_PART_MAIN);
     if(radius > 0 && lv_obj_get_style_clip_corner(obj, LV_PART_MAIN)) {
@@ -67,8 +76,10 @@ void draw_obj(const Target& parent_target, lv_obj_t* obj, lv_opa_t parent_opa) {
                 std::min(radius, std::min(lv_obj_get_width(obj), lv_obj_get_height(obj)) / 2)};
         ct.mask = &mask;
     }
-    for(lv_obj_t* child : lv::children(obj))
-        draw_obj(ct, child, opa);
+    if(overflow || children_on_screen) {
+        for(lv_obj_t* child : lv::children(obj))
+            draw_obj(ct, child, opa);
+    }
     if(on_screen) draw_scrollbar(t, obj, opa);
 }
 

@@ -1,9 +1,74 @@
 #include "lv_text.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace lv::text {
+
+namespace {
+
+constexpr std::string_view kBreakChars = " ,.;:-_)]}";
+constexpr size_t kNoBreak = std::string_view::npos;
+
+bool is_break_char(uint32_t letter) {
+    return letter < 0x80 && kBreakChars.find(static_cast<char>(letter)) != std::string_view::npos;
+}
+
+bool is_newline(uint32_t letter) {
+    return letter == '\n' || letter == '\r';
+}
+
+uint32_t letter_at(std::string_view text, size_t pos) {
+    return pos < text.size() ? next_letter(text, &pos) : 0;
+}
+
+// The next word of the line from `start`: its end (a break character ends a
+// word without belonging to it, unless it is the word) and its width. A word
+// that does not fit in `max_width` gives 0, or when `force` (the first word
+// of a line) its part that fits.
+size_t next_word(std::string_view text,
+                 size_t start,
+                 const lv_font_t* font,
+                 int32_t letter_space,
+                 int32_t max_width,
+                 int32_t* word_w,
+                 bool force) {
+    size_t i = start;
+    size_t i_next = start;
+    uint32_t letter = next_letter(text, &i_next);
+    uint32_t letter_next = 0;
+    int32_t cur_w = 0;
+    size_t word_len = 0;
+    size_t break_index = kNoBreak;
+    while(i < text.size()) {
+        size_t i_next_next = i_next;
+        letter_next = i_next < text.size() ? next_letter(text, &i_next_next) : 0;
+        word_len++;
+        int32_t letter_w =
+            is_marker(letter) ? 0 : lv_font_get_glyph_width(font, letter, letter_next);
+        cur_w += letter_w;
+        if(letter_w > 0) cur_w += letter_space;
+        if(break_index == kNoBreak && cur_w - letter_space > max_width) break_index = i;
+        if(is_newline(letter) || is_break_char(letter)) {
+            // A break character opening the word is the word.
+            if(i == start && break_index == kNoBreak) *word_w = cur_w;
+            word_len--;
+            break;
+        }
+        if(break_index == kNoBreak) *word_w = cur_w;
+        i = i_next;
+        i_next = i_next_next;
+        letter = letter_next;
+    }
+    if(break_index == kNoBreak) {
+        if(word_len == 0 || (letter == '\r' && letter_next == '\n')) i = i_next;
+        return i - start;
+    }
+    if(force) return break_index - start;
+    *word_w = 0;
+    return 0;
+}
+
+}  // namespace
 
 uint32_t next_letter(std::string_view text, size_t* pos) {
     auto byte = [&](size_t i) { return static_cast<uint8_t>(i < text.size() ? text[i] : 0); };
@@ -20,102 +85,75 @@ uint32_t next_letter(std::string_view text, size_t* pos) {
     return letter;
 }
 
-namespace {
-
-bool is_hex6_space(std::string_view text, size_t pos) {
-    if(pos + 7 > text.size()) return false;
-    for(size_t i = 0; i < 6; i++) {
-        if(!std::isxdigit(static_cast<unsigned char>(text[pos + i]))) return false;
-    }
-    return text[pos + 6] == ' ';
+bool is_marker(uint32_t letter) {
+    return letter < 32;
 }
 
-// Width of one letter in a line, 0 for colour commands (which the position
-// skips over).
-int32_t letter_width(std::string_view text, size_t* pos, const Options& opt, bool* in_cmd) {
-    if(opt.recolor && text[*pos] == '#') {
-        if(*in_cmd) {
-            *in_cmd = false;
-            (*pos)++;
-            return 0;
-        }
-        if(is_hex6_space(text, *pos + 1)) {
-            *in_cmd = true;
-            *pos += 8;
-            return 0;
-        }
+int32_t width(
+    std::string_view text, size_t start, size_t end, const lv_font_t* font, int32_t letter_space) {
+    if(font == nullptr) return 0;
+    int32_t w = 0;
+    size_t pos = start;
+    while(pos < end) {
+        uint32_t letter = next_letter(text, &pos);
+        uint32_t next = pos < end ? letter_at(text, pos) : 0;
+        int32_t letter_w = is_marker(letter) ? 0 : lv_font_get_glyph_width(font, letter, next);
+        if(letter_w > 0) w += letter_w + letter_space;
     }
-    size_t p = *pos;
-    uint32_t letter = next_letter(text, pos);
-    size_t q = *pos;
-    uint32_t next = q < text.size() ? next_letter(text, &q) : 0;
-    (void)p;
-    return lv_font_get_glyph_width(opt.font, letter, next) + opt.letter_space;
+    return w > 0 ? w - letter_space : 0;
 }
 
-}  // namespace
+size_t next_line(std::string_view text, size_t start, const Options& opt) {
+    if(start >= text.size() || opt.font == nullptr) return 0;
+    if(opt.expand) {
+        size_t i = start;
+        while(i < text.size() && !is_newline(static_cast<uint8_t>(text[i])))
+            i++;
+        if(i < text.size()) i++;  // the newline belongs to the line
+        return i - start;
+    }
+    int32_t max_width = opt.max_width;
+    size_t i = start;
+    while(i < text.size() && max_width > 0) {
+        int32_t word_w = 0;
+        size_t advance =
+            next_word(text, i, opt.font, opt.letter_space, max_width, &word_w, i == start);
+        max_width -= word_w;
+        if(advance == 0) break;
+        i += advance;
+        if(is_newline(static_cast<uint8_t>(text[start]))) break;
+        if(i < text.size() && is_newline(static_cast<uint8_t>(text[i]))) {
+            i++;
+            break;
+        }
+    }
+    // Always at least one letter, so that layout ends.
+    if(i == start) next_letter(text, &i);
+    return i - start;
+}
 
 std::vector<Line> layout(std::string_view text, const Options& opt) {
     std::vector<Line> lines;
     if(opt.font == nullptr) return lines;
-    size_t pos = 0;
-    bool in_cmd = false;
-    while(pos <= text.size()) {
-        Line line{pos, pos, 0};
-        size_t last_space_end = std::string_view::npos;
-        int32_t width_at_space = 0;
-        bool cmd_at_space = false;
-        bool ended_by_newline = false;
-        while(pos < text.size()) {
-            if(text[pos] == '\n') {
-                line.end = pos;
-                pos++;
-                ended_by_newline = true;
-                break;
-            }
-            size_t before = pos;
-            bool cmd_before = in_cmd;
-            int32_t w = letter_width(text, &pos, opt, &in_cmd);
-            if(opt.wrap && line.width + w - opt.letter_space > opt.max_width &&
-               before > line.start) {
-                if(last_space_end != std::string_view::npos) {
-                    // Break after the last blank; the blank does not count.
-                    line.end = last_space_end - 1;
-                    line.width = width_at_space;
-                    pos = last_space_end;
-                    in_cmd = cmd_at_space;
-                } else {
-                    line.end = before;
-                    pos = before;
-                    in_cmd = cmd_before;
-                }
-                ended_by_newline = true;
-                break;
-            }
-            if(text[before] == ' ') {
-                width_at_space = line.width;
-                last_space_end = pos;
-                cmd_at_space = in_cmd;
-            }
-            line.width += w;
-            line.end = pos;
-        }
-        if(line.width > 0) line.width -= opt.letter_space;
-        lines.push_back(line);
-        if(!ended_by_newline) break;
-        if(pos >= text.size() && text.back() != '\n') break;
+    size_t start = 0;
+    while(start < text.size()) {
+        size_t end = start + next_line(text, start, opt);
+        lines.push_back({start, end, width(text, start, end, opt.font, opt.letter_space)});
+        start = end;
     }
     return lines;
 }
 
 lv_point_t size(std::string_view text, const Options& opt, int32_t line_space) {
     int32_t lh = lv_font_get_line_height(opt.font);
-    if(text.empty() || opt.font == nullptr) return {0, lh};
+    if(opt.font == nullptr) return {0, 0};
     auto lines = layout(text, opt);
     int32_t w = 0;
     for(const Line& l : lines)
         w = std::max(w, l.width);
     auto n = static_cast<int32_t>(lines.size());
+    if(!text.empty() && is_newline(static_cast<uint8_t>(text.back()))) n++;
+    if(n == 0) return {0, lh};
     return {w, n * lh + (n - 1) * line_space};
 }
 

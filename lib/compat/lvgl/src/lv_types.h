@@ -99,6 +99,8 @@ int32_t lv_area_get_height(const lv_area_t* area);
 uint32_t lv_area_get_size(const lv_area_t* area);
 void lv_area_copy(lv_area_t* dest, const lv_area_t* src);
 void lv_area_move(lv_area_t* area, int32_t x_ofs, int32_t y_ofs);
+// Grows the area by `w_extra` on the left and right, `h_extra` above and below.
+void lv_area_increase(lv_area_t* area, int32_t w_extra, int32_t h_extra);
 bool lv_area_intersect(lv_area_t* res, const lv_area_t* a1, const lv_area_t* a2);
 void lv_area_join(lv_area_t* res, const lv_area_t* a1, const lv_area_t* a2);
 bool lv_area_is_in(const lv_area_t* ain, const lv_area_t* aholder, int32_t radius);

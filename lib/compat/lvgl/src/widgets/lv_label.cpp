@@ -28,26 +28,31 @@ void text_changed(lv_obj_t* obj) {
     lv::mark_layout_dirty(obj);
 }
 
-// The width the text may take: the content width of a fixed-size label, the
-// maximum width of a content-sized one.
-int32_t text_max_width(lv_obj_t* obj) {
-    int32_t pads = lv::pad_left(obj) + lv::pad_right(obj);
-    if(lv_obj_get_style_width(obj, LV_PART_MAIN) != LV_SIZE_CONTENT || obj->w_layout) {
+// Whether lines wrap: not in the clip and scroll modes, nor in a label sized
+// by its text without a maximum width.
+bool expands(const lv_obj_t* obj) {
+    const lv_label_t* label = as_label(obj);
+    bool fit = lv_obj_get_style_width(obj, LV_PART_MAIN) == LV_SIZE_CONTENT && !obj->w_layout &&
+               lv_obj_get_style_max_width(obj, LV_PART_MAIN) == LV_COORD_MAX;
+    return label->expand || fit;
+}
+
+// The width lines wrap at when measuring: the content width of a label
+// whose width is set, the maximum width (less the paddings) of one sized by
+// its text; the label is then drawn at its measured width, where the text
+// lays out the same.
+int32_t measure_width(lv_obj_t* obj) {
+    if(lv_obj_get_style_width(obj, LV_PART_MAIN) != LV_SIZE_CONTENT || obj->w_layout)
         return lv_obj_get_content_width(obj);
-    }
     int32_t max_w = lv_obj_get_style_max_width(obj, LV_PART_MAIN);
     if(LV_COORD_IS_PCT(max_w) && obj->parent)
         max_w = lv_obj_get_content_width(obj->parent) * LV_COORD_GET_PCT(max_w) / 100;
-    return max_w >= LV_COORD_MAX ? LV_COORD_MAX : max_w - pads;
+    return max_w - lv::space_left(obj) - lv::space_right(obj);
 }
 
-lv::text::Options options(lv_obj_t* obj) {
-    const lv_label_t* label = as_label(obj);
+lv::text::Options options(lv_obj_t* obj, int32_t max_width) {
     return {lv_obj_get_style_text_font(obj, LV_PART_MAIN),
-            lv_obj_get_style_text_letter_space(obj, LV_PART_MAIN), text_max_width(obj),
-            label->long_mode != LV_LABEL_LONG_CLIP && label->long_mode != LV_LABEL_LONG_SCROLL &&
-                label->long_mode != LV_LABEL_LONG_SCROLL_CIRCULAR,
-            label->recolor != 0};
+            lv_obj_get_style_text_letter_space(obj, LV_PART_MAIN), max_width, expands(obj)};
 }
 
 void label_constructor(const lv_obj_class_t*, lv_obj_t* obj) {
@@ -66,8 +71,9 @@ void label_event(const lv_obj_class_t*, lv_event_t* e) {
     lv_obj_t* obj = lv_event_get_current_target_obj(e);
     if(lv_event_get_code(e) == LV_EVENT_GET_SELF_SIZE) {
         lv_label_t* label = as_label(obj);
-        lv_point_t size = lv::text::size(label->text ? label->text : "", options(obj),
-                                         lv_obj_get_style_text_line_space(obj, LV_PART_MAIN));
+        lv_point_t size =
+            lv::text::size(label->text ? label->text : "", options(obj, measure_width(obj)),
+                           lv_obj_get_style_text_line_space(obj, LV_PART_MAIN));
         auto* p = static_cast<lv_point_t*>(lv_event_get_param(e));
         p->x = LV_MAX(p->x, size.x);
         p->y = LV_MAX(p->y, size.y);
@@ -140,7 +146,10 @@ char* lv_label_get_text(const lv_obj_t* obj) {
 }
 
 void lv_label_set_long_mode(lv_obj_t* obj, lv_label_long_mode_t long_mode) {
-    as_label(obj)->long_mode = long_mode;
+    lv_label_t* label = as_label(obj);
+    label->long_mode = long_mode;
+    label->expand = long_mode == LV_LABEL_LONG_SCROLL ||
+                    long_mode == LV_LABEL_LONG_SCROLL_CIRCULAR || long_mode == LV_LABEL_LONG_CLIP;
     text_changed(obj);
 }
 
@@ -148,94 +157,64 @@ lv_label_long_mode_t lv_label_get_long_mode(const lv_obj_t* obj) {
     return static_cast<lv_label_long_mode_t>(as_label(obj)->long_mode);
 }
 
-void lv_label_set_recolor(lv_obj_t* obj, bool en) {
-    as_label(obj)->recolor = en ? 1 : 0;
-    text_changed(obj);
+int32_t lv::ext_draw_size(const lv_obj_t* obj) {
+    if(!lv_obj_has_class(obj, &lv_label_class)) return 0;
+    return lv_font_get_line_height(lv_obj_get_style_text_font(obj, LV_PART_MAIN)) / 4;
 }
 
-bool lv_label_get_recolor(const lv_obj_t* obj) {
-    return as_label(obj)->recolor != 0;
-}
-
-void lv::draw_text(const draw::Target& t,
-                   const lv_area_t& area,
-                   const char* text,
-                   const lv_font_t* font,
-                   lv_color_t color,
-                   lv_opa_t opa,
-                   int32_t letter_space,
-                   int32_t line_space,
-                   lv_text_align_t align,
-                   bool wrap,
-                   bool recolor,
-                   lv_blend_mode_t mode) {
-    if(font == nullptr || text == nullptr || opa < LV_OPA_MIN) return;
-    std::string_view sv(text);
-    lv::text::Options opt{font, letter_space, lv_area_get_width(&area), wrap, recolor};
-    auto lines = lv::text::layout(sv, opt);
-    int32_t y = area.y1;
+void lv::draw_label(const draw::Target& t, lv_obj_t* obj, lv_opa_t opa) {
+    lv_label_t* label = as_label(obj);
+    const lv_font_t* font = lv_obj_get_style_text_font(obj, LV_PART_MAIN);
+    lv_opa_t text_opa =
+        static_cast<lv_opa_t>(opa * lv_obj_get_style_text_opa(obj, LV_PART_MAIN) / 255);
+    if(font == nullptr || label->text == nullptr || text_opa < LV_OPA_MIN) return;
+    lv_area_t area;
+    lv_obj_get_content_coords(obj, &area);
+    lv_area_t common;
+    if(!lv_area_intersect(&common, &area, &t.clip)) return;
+    std::string_view text(label->text);
+    lv::text::Options opt = options(obj, lv_area_get_width(&area));
+    auto align = static_cast<lv_text_align_t>(lv_obj_get_style_text_align(obj, LV_PART_MAIN));
+    // A line wider than a scrolling label cannot be centred or right-aligned.
+    if(label->long_mode == LV_LABEL_LONG_SCROLL ||
+       label->long_mode == LV_LABEL_LONG_SCROLL_CIRCULAR) {
+        if(lv::text::size(text, opt, 0).x > lv_area_get_width(&area)) align = LV_TEXT_ALIGN_LEFT;
+    }
+    int32_t letter_space = opt.letter_space;
+    int32_t line_space = lv_obj_get_style_text_line_space(obj, LV_PART_MAIN);
+    lv_color_t color = lv_obj_get_style_text_color(obj, LV_PART_MAIN);
+    lv_blend_mode_t mode = lv_obj_get_style_blend_mode(obj, LV_PART_MAIN);
     int32_t lh = lv_font_get_line_height(font);
-    bool in_cmd = false;
-    lv_color_t cmd_color = color;
-    for(const auto& line : lines) {
+    // Letters sit on the base line of the label's own font.
+    int32_t baseline = lh - font->base_line;
+    int32_t y = area.y1;
+    for(const auto& line : lv::text::layout(text, opt)) {
         if(y > t.clip.y2) break;
+        if(y + lh < t.clip.y1) {
+            y += lh + line_space;
+            continue;
+        }
         int32_t x = area.x1;
         if(align == LV_TEXT_ALIGN_CENTER)
             x += (lv_area_get_width(&area) - line.width) / 2;
         else if(align == LV_TEXT_ALIGN_RIGHT)
             x += lv_area_get_width(&area) - line.width;
         size_t pos = line.start;
-        while(pos < line.end) {
-            if(recolor && sv[pos] == '#') {
-                if(in_cmd) {
-                    in_cmd = false;
-                    pos++;
-                    continue;
-                }
-                if(pos + 7 < sv.size() && sv[pos + 7] == ' ') {
-                    char hex[7];
-                    std::memcpy(hex, sv.data() + pos + 1, 6);
-                    hex[6] = '\0';
-                    char* end = nullptr;
-                    unsigned long v = std::strtoul(hex, &end, 16);
-                    if(end == hex + 6) {
-                        cmd_color = lv_color_hex(static_cast<uint32_t>(v));
-                        in_cmd = true;
-                        pos += 8;
-                        continue;
-                    }
-                }
-            }
-            uint32_t letter = lv::text::next_letter(sv, &pos);
+        while(pos < line.end && x <= t.clip.x2) {
+            uint32_t letter = lv::text::next_letter(text, &pos);
+            if(lv::text::is_marker(letter)) continue;
             size_t q = pos;
-            uint32_t next = q < line.end ? lv::text::next_letter(sv, &q) : 0;
+            uint32_t next = q < line.end ? lv::text::next_letter(text, &q) : 0;
             lv_font_glyph_dsc_t g;
             lv_font_get_glyph_dsc(font, &g, letter, next);
-            if(y + lh >= t.clip.y1 && x <= t.clip.x2) {
+            if(g.box_w > 0 && g.box_h > 0 && !g.is_placeholder) {
                 const uint8_t* bitmap = lv_font_get_glyph_bitmap(&g);
                 int32_t gx = x + g.ofs_x;
-                int32_t gy = y + (lh - g.resolved_font->base_line) - g.box_h - g.ofs_y;
-                lv::draw::glyph(t, gx, gy, g.box_w, g.box_h, bitmap, in_cmd ? cmd_color : color,
-                                opa, mode);
+                int32_t gy = y + baseline - g.box_h - g.ofs_y;
+                lv::draw::glyph(t, gx, gy, g.box_w, g.box_h, bitmap, color, text_opa, mode);
             }
-            x += g.adv_w + letter_space;
+            if(g.adv_w > 0) x += g.adv_w + letter_space;
         }
-        // A command left open at a line end continues on the next line.
         y += lh + line_space;
     }
-}
-
-void lv::draw_label(const draw::Target& t, lv_obj_t* obj, lv_opa_t opa) {
-    lv_label_t* label = as_label(obj);
-    lv_area_t area;
-    lv_obj_get_content_coords(obj, &area);
-    lv_opa_t text_opa =
-        static_cast<lv_opa_t>(opa * lv_obj_get_style_text_opa(obj, LV_PART_MAIN) / 255);
-    draw::Target ct = t;
-    lv_area_intersect(&ct.clip, &ct.clip, &obj->coords);
-    lv::text::Options opt = options(obj);
-    draw_text(ct, area, label->text, opt.font, lv_obj_get_style_text_color(obj, LV_PART_MAIN),
-              text_opa, opt.letter_space, lv_obj_get_style_text_line_space(obj, LV_PART_MAIN),
-              lv_obj_get_style_text_align(obj, LV_PART_MAIN), opt.wrap, opt.recolor,
-              lv_obj_get_style_blend_mode(obj, LV_PART_MAIN));
 }
