@@ -25,7 +25,7 @@ TEST(OsLayer, AThreadSignalsItsWaiterUnderAMutex) {
     lv_thread_sync_init(&shared.done);
     lv_thread_t thread;
     ASSERT_EQ(lv_thread_init(
-                  &thread, "worker", LV_THREAD_PRIO_MID,
+                  &thread, LV_THREAD_PRIO_MID,
                   [](void* p) {
                       auto* s = static_cast<Shared*>(p);
                       lv_mutex_lock(&s->mutex);

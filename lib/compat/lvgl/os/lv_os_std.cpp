@@ -18,12 +18,10 @@ struct Sync {
 }  // namespace
 
 lv_result_t lv_thread_init(lv_thread_t* thread,
-                           const char* name,
                            lv_thread_prio_t prio,
                            void (*callback)(void*),
                            size_t stack_size,
                            void* user_data) {
-    (void)name;
     (void)prio;
     (void)stack_size;
     thread->handle = new std::thread(callback, user_data);

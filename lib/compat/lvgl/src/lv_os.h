@@ -32,7 +32,6 @@ typedef enum {
 } lv_thread_prio_t;
 
 lv_result_t lv_thread_init(lv_thread_t* thread,
-                           const char* name,
                            lv_thread_prio_t prio,
                            void (*callback)(void*),
                            size_t stack_size,
