@@ -99,6 +99,7 @@ void set_main_size(lv_obj_t* obj, bool row, int32_t size, bool* changed) {
     }
     lv_obj_invalidate(obj);
     lv_obj_send_event(obj, LV_EVENT_SIZE_CHANGED, &old);
+    lv_obj_send_event(obj->parent, LV_EVENT_CHILD_CHANGED, obj);
     *changed = true;
 }
 

@@ -136,6 +136,7 @@ bool refresh_pos(lv_obj_t* obj) {
     int32_t dy = y - obj->coords.y1;
     if(dx == 0 && dy == 0) return false;
     lv::move_subtree(obj, dx, dy);
+    lv_obj_send_event(parent, LV_EVENT_CHILD_CHANGED, obj);
     return true;
 }
 
@@ -175,6 +176,7 @@ bool lv::refresh_size(lv_obj_t* obj) {
     obj->coords.y2 = obj->coords.y1 + h - 1;
     lv_obj_invalidate(obj);
     lv_obj_send_event(obj, LV_EVENT_SIZE_CHANGED, &old);
+    lv_obj_send_event(obj->parent, LV_EVENT_CHILD_CHANGED, obj);
     return true;
 }
 
