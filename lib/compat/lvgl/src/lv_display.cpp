@@ -262,6 +262,7 @@ void lv_inv_area(lv_display_t* disp, const lv_area_t* area_p) {
 }
 
 void lv_refr_now(lv_display_t* disp) {
+    lv::anims_run();
     if(disp) {
         lv::render_display(disp);
         return;
