@@ -242,6 +242,7 @@ void lv_inv_area(lv_display_t* disp, const lv_area_t* area_p) {
     if(area_p == nullptr) {
         disp->inv_full = true;
         disp->inv_areas.assign(1, screen);
+        lv::wake_display(disp);
         return;
     }
     if(disp->inv_full) return;
@@ -259,8 +260,14 @@ void lv_inv_area(lv_display_t* disp, const lv_area_t* area_p) {
         return;
     }
     disp->inv_areas.push_back(a);
+    lv::wake_display(disp);
 }
 
+void lv::wake_display(lv_display_t* disp) {
+    if(disp && disp->refr_timer) lv_timer_resume(disp->refr_timer);
+}
+
+// As LVGL: the animations advance first, so the frame shows their values now.
 void lv_refr_now(lv_display_t* disp) {
     lv::anims_run();
     if(disp) {

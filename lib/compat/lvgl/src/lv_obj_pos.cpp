@@ -195,6 +195,7 @@ void lv::move_subtree(lv_obj_t* obj, int32_t dx, int32_t dy) {
 
 void lv::mark_layout_dirty(lv_obj_t* obj) {
     lv::root_of(obj)->spec_attr->layout_dirty = true;
+    lv::wake_display(lv_obj_get_display(obj));
 }
 
 void lv::layout_pass(lv_obj_t* root) {
