@@ -40,6 +40,7 @@ lv_display_t* lv_display_create(int32_t hor_res, int32_t ver_res) {
 void lv_display_delete(lv_display_t* disp) {
     auto& g = lv::g();
     lv_timer_delete(disp->refr_timer);
+    disp->refr_timer = nullptr;  // deleting the screens invalidates, which would wake it
     while(!disp->screens.empty())
         lv_obj_delete(disp->screens.back());
     g.displays.erase(std::remove(g.displays.begin(), g.displays.end(), disp), g.displays.end());
