@@ -115,7 +115,38 @@ TEST_F(AnimTimer, ABlinkWithDelayPlaybackAndThreeRepeatsEndsOnceAtItsPlaytime) {
     EXPECT_EQ(lv_anim_count_running(), 0);
 }
 
-TEST_F(AnimTimer, EarlyApplyAndDeletion) {
+TEST_F(AnimTimer, ADelayedAnimationShowsItsStartValueAtOnceUnlessEarlyApplyIsOff) {
+    enum class Early { Default, On, Off };
+    struct Case {
+        Early early;
+        std::vector<int32_t> at_start;
+    };
+    const Case cases[] = {
+        {Early::Default, {-4}},  // LVGL's default is on
+        {Early::On, {-4}},
+        {Early::Off, {}},
+    };
+    int var = 0;
+    for(const Case& c : cases) {
+        values().clear();
+        lv_anim_t a;
+        lv_anim_init(&a);
+        lv_anim_set_var(&a, &var);  // LVGL applies early only with a variable
+        lv_anim_set_exec_cb(&a, record);
+        lv_anim_set_values(&a, -4, -1);
+        lv_anim_set_duration(&a, 30);
+        lv_anim_set_delay(&a, 83);
+        if(c.early != Early::Default) lv_anim_set_early_apply(&a, c.early == Early::On);
+        lv_anim_start(&a);
+        EXPECT_EQ(values(), c.at_start) << static_cast<int>(c.early);
+        run_for(80);
+        EXPECT_EQ(values(), c.at_start) << "still in the delay";
+        run_for(40);
+        EXPECT_EQ(values().back(), -1);
+    }
+}
+
+TEST_F(AnimTimer, ADeletedAnimationStops) {
     values().clear();
     int var = 0;
     lv_anim_t a;
@@ -124,13 +155,47 @@ TEST_F(AnimTimer, EarlyApplyAndDeletion) {
     lv_anim_set_exec_cb(&a, record);
     lv_anim_set_values(&a, -4, -1);
     lv_anim_set_delay(&a, 83);
-    lv_anim_set_early_apply(&a, true);
     lv_anim_start(&a);
-    EXPECT_EQ(values(), std::vector<int32_t>{-4});
     EXPECT_NE(lv_anim_get(&var, record), nullptr);
     EXPECT_TRUE(lv_anim_delete(&var, record));
     run_for(1000);
     EXPECT_EQ(values(), std::vector<int32_t>{-4});
+}
+
+TEST_F(AnimTimer, RefreshingNowShowsTheAnimationsAsTheyAreNow) {
+    Display display(40, 8, LV_COLOR_FORMAT_L8);
+    lv_obj_set_style_bg_color(lv_screen_active(), lv_color_black(), 0);
+    lv_obj_set_style_bg_opa(lv_screen_active(), LV_OPA_COVER, 0);
+    lv_obj_t* box = lv_obj_create(lv_screen_active());
+    lv_obj_remove_style_all(box);
+    lv_obj_set_size(box, 4, 8);
+    lv_obj_set_style_bg_color(box, lv_color_white(), 0);
+    lv_obj_set_style_bg_opa(box, LV_OPA_COVER, 0);
+    lv_anim_t a;
+    lv_anim_init(&a);
+    lv_anim_set_var(&a, box);
+    lv_anim_set_exec_cb(&a,
+                        [](void* obj, int32_t v) { lv_obj_set_x(static_cast<lv_obj_t*>(obj), v); });
+    lv_anim_set_values(&a, 0, 32);
+    lv_anim_set_duration(&a, 80);
+    lv_anim_start(&a);
+    now_ms() += 40;  // no timer handler: only lv_refr_now moves the box
+    lv_refr_now(display.disp);
+    EXPECT_EQ(lv_obj_get_x(box), 16);
+    EXPECT_EQ(display.buf[16], 255);
+    EXPECT_EQ(display.buf[15], 0);
+}
+
+TEST_F(AnimTimer, TheAnimationTimerRestsWhenNoAnimationRuns) {
+    lv_anim_t a;
+    lv_anim_init(&a);
+    lv_anim_set_exec_cb(&a, record);
+    lv_anim_set_duration(&a, 40);
+    lv_anim_start(&a);
+    EXPECT_EQ(lv_timer_handler(), static_cast<uint32_t>(LV_DEF_REFR_PERIOD));
+    run_for(48);
+    EXPECT_EQ(lv_anim_count_running(), 0);
+    EXPECT_EQ(lv_timer_handler(), static_cast<uint32_t>(LV_NO_TIMER_READY));
 }
 
 TEST_F(AnimTimer, TimersRunByTheirPeriodsAndStopWhenPausedOrDone) {

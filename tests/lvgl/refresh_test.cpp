@@ -113,18 +113,90 @@ TEST_F(Refresh, ALabelTextChangeRedrawsTheLabel) {
     EXPECT_EQ(refresh(), (std::vector<lv_area_t>{{57, 0, 86, 17}}));
 }
 
-TEST_F(Refresh, RefreshEventsSurroundEveryRefreshAndTheTimerDrivesThem) {
-    static int ready = 0;
-    ready = 0;
+struct RefreshCount {
+    int start = 0;
+    int ready = 0;
+};
+
+void count_refreshes(lv_display_t* disp, RefreshCount* count) {
     lv_display_add_event_cb(
-        display->disp, [](lv_event_t*) { ready++; }, LV_EVENT_REFR_READY, nullptr);
+        disp,
+        [](lv_event_t* e) {
+            auto* c = static_cast<RefreshCount*>(lv_event_get_user_data(e));
+            (lv_event_get_code(e) == LV_EVENT_REFR_START ? c->start : c->ready)++;
+        },
+        LV_EVENT_ALL, count);
+}
+
+// An idle display used to send REFR_START and REFR_READY every period.
+TEST_F(Refresh, AnIdleDisplayRestsAndAChangeBringsOneRefresh) {
+    RefreshCount count;
+    count_refreshes(display->disp, &count);
     run_for(80);
-    EXPECT_EQ(ready, 10);  // one per 8 ms period
-    lv_obj_set_style_bg_color(box, lv_color_hex(0x404040), 0);
-    display->flushed.clear();
-    run_for(8);
-    EXPECT_EQ(display->flushed.size(), 1u);
-    EXPECT_EQ(lv_display_remove_event_cb_with_user_data(display->disp, nullptr, nullptr), 0u);
+    EXPECT_EQ(count.start, 0);
+    EXPECT_EQ(count.ready, 0);
+    EXPECT_EQ(lv_timer_handler(), static_cast<uint32_t>(LV_NO_TIMER_READY));
+    struct Case {
+        const char* what;
+        void (*act)(lv_obj_t* box);
+        size_t flushes;
+    };
+    const Case cases[] = {
+        {"recoloured", [](lv_obj_t* b) { lv_obj_set_style_bg_color(b, lv_color_white(), 0); }, 1},
+        {"invalidated", [](lv_obj_t* b) { lv_obj_invalidate(b); }, 1},
+        // A new size needs a layout first, which invalidates.
+        {"resized", [](lv_obj_t* b) { lv_obj_set_width(b, 20); }, 1},
+        // Nothing to draw, but the layout runs.
+        {"hidden object resized",
+         [](lv_obj_t* b) {
+             lv_obj_add_flag(b, LV_OBJ_FLAG_HIDDEN);
+             lv_refr_now(lv_obj_get_display(b));
+             lv_obj_set_width(b, 25);
+         },
+         0},
+    };
+    for(const Case& c : cases) {
+        c.act(box);
+        count = {};
+        display->flushed.clear();
+        run_for(80);
+        EXPECT_EQ(count.start, 1) << c.what;
+        EXPECT_EQ(count.ready, 1) << c.what;
+        EXPECT_EQ(display->flushed.size(), c.flushes) << c.what;
+    }
+    EXPECT_EQ(lv_obj_get_width(box), 25);
+}
+
+// An area invalidated again while it waits to be drawn does not wake the
+// display once more, so a widget that invalidates itself on REFR_START
+// settles after the refresh its change asked for.
+TEST_F(Refresh, AnAreaInvalidatedAtRefreshStartIsDrawnInThatRefresh) {
+    static lv_obj_t* target;
+    target = box;
+    lv_display_add_event_cb(
+        display->disp, [](lv_event_t*) { lv_obj_invalidate(target); }, LV_EVENT_REFR_START,
+        nullptr);
+    RefreshCount count;
+    count_refreshes(display->disp, &count);
+    struct Case {
+        const char* what;
+        void (*act)(lv_obj_t* box);
+        std::vector<lv_area_t> flushed;
+    };
+    const Case cases[] = {
+        {"screen", [](lv_obj_t*) { lv_obj_invalidate(lv_screen_active()); }, {{0, 0, 159, 79}}},
+        {"the widget itself",
+         [](lv_obj_t* b) { lv_obj_set_style_bg_color(b, lv_color_white(), 0); },
+         {{10, 20, 39, 29}}},
+    };
+    for(const Case& c : cases) {
+        c.act(box);
+        count = {};
+        display->flushed.clear();
+        run_for(80);
+        EXPECT_EQ(count.ready, 1) << c.what;
+        EXPECT_EQ(display->flushed, c.flushed) << c.what;
+    }
 }
 
 TEST_F(Refresh, AFlushThatIsNotFinishedKeepsTheAreasForLater) {

@@ -41,8 +41,7 @@ void reset_styles(ThemeStyles& s) {
     }
 }
 
-// Plain objects get only the scroll bar: labels are theme-inheritable, so a
-// text colour here would stop them from following their item's focus.
+// Plain objects get only the scroll bar.
 void apply_common(const ThemeStyles& s, lv_obj_t* obj) {
     if(lv_obj_get_parent(obj) == nullptr) {
         lv_obj_add_style(obj, &s.screen, 0);
@@ -126,6 +125,14 @@ void item_constructor(const lv_obj_class_t*, lv_obj_t* obj) {
     lv_obj_add_flag(obj, LV_OBJ_FLAG_SCROLL_ON_FOCUS);
 }
 
+// The group lives as long as the list: deleting it takes the focus away.
+void keep_group_with(lv_obj_t* list, lv_group_t* group) {
+    lv_obj_add_event_cb(
+        list,
+        [](lv_event_t* e) { lv_group_delete(static_cast<lv_group_t*>(lv_event_get_user_data(e))); },
+        LV_EVENT_DELETE, group);
+}
+
 lv_obj_t* screen_of(lv_display_t* disp) {
     return lv_display_get_screen_active(disp);
 }
@@ -185,7 +192,7 @@ void build_flex(lv_display_t* disp, lv_theme_t* theme, bool back) {
     for(const char* text : {"SOUND", "BRIGHTNESS", "APPS DEBUG"})
         lv_group_add_obj(group, item_create(list, text));
     lv_group_focus_next(group);
-    lv_group_delete(group);
+    keep_group_with(list, group);
 }
 
 void build_flex_front(lv_display_t* disp, const std::string&) {
@@ -217,7 +224,7 @@ void build_list_snap(lv_display_t* disp, const std::string&) {
         lv_group_focus_next(group);
     // Focusing scrolls with an animation; the picture shows where it ends.
     lv_obj_scroll_to_view(lv_group_get_focused(group), LV_ANIM_OFF);
-    lv_group_delete(group);
+    keep_group_with(list, group);
 }
 
 const uint8_t kPlaceholder[] = {

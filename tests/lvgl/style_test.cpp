@@ -126,7 +126,9 @@ void record_apply(lv_theme_t* th, lv_obj_t* obj) {
     static_cast<Applied*>(th->user_data)->classes.push_back(lv_obj_get_class(obj)->name);
 }
 
-TEST_F(StyleCascade, ThemesMatchTheExactClassAndLabelsFirstGetTheirBaseClassStyles) {
+// Labels once took the plain object's theme styles first, as if LVGL marked
+// them theme-inheritable; it does not.
+TEST_F(StyleCascade, ThemesAreAppliedForTheExactClassOnly) {
     Applied applied;
     lv_theme_t theme{};
     theme.apply_cb = record_apply;
@@ -138,7 +140,7 @@ TEST_F(StyleCascade, ThemesMatchTheExactClassAndLabelsFirstGetTheirBaseClassStyl
     lv_image_create(obj);
     lv_obj_t* item = lv_obj_class_create_obj(&item_class, obj);
     lv_obj_class_init_obj(item);
-    EXPECT_EQ(applied.classes, (std::vector<std::string>{"obj", "obj", "label", "image", "item"}));
+    EXPECT_EQ(applied.classes, (std::vector<std::string>{"obj", "label", "image", "item"}));
 }
 
 TEST_F(StyleCascade, AParentThemeAppliesBeforeItsChild) {

@@ -23,23 +23,44 @@ int32_t bezier_path(const lv_anim_t* a, int32_t x1, int32_t y1, int32_t x2, int3
     return apply_step(a, lv_cubic_bezier(t, x1, y1, x2, y2));
 }
 
+// As LVGL, the timer rests while no animation runs.
+void update_timer_pause() {
+    auto& g = lv::g();
+    if(g.anim_timer == nullptr) return;
+    if(lv_anim_count_running() == 0)
+        lv_timer_pause(g.anim_timer);
+    else
+        lv_timer_resume(g.anim_timer);
+}
+
+// Offsets the values by the variable's current value, for animations that
+// are relative to it.
+void apply_value_offset(lv_anim_t* a) {
+    if(a->get_value_cb == nullptr) return;
+    int32_t ofs = a->get_value_cb(a);
+    a->start_value += ofs;
+    a->end_value += ofs;
+}
+
 void anim_timer_cb(lv_timer_t*) {
-    auto& anims = lv::g().anims;
+    auto& g = lv::g();
+    // A refresh asked for by an animation's callback must not walk the list again.
+    if(g.anims_running) return;
+    g.anims_running = true;
+    auto& anims = g.anims;
     uint32_t now = lv_tick_get();
     for(auto it = anims.begin(); it != anims.end(); ++it) {
         if(it->deleted) continue;
         lv_anim_t* a = &it->a;
         uint32_t elapsed = now - a->last_timer_run;
         a->last_timer_run = now;
-        int32_t before = a->act_time;
         a->act_time += static_cast<int32_t>(elapsed);
         if(a->act_time < 0) continue;
-        if(before < 0 || !a->start_cb_called) {
-            if(!a->start_cb_called) {
-                a->start_cb_called = 1;
-                if(a->start_cb) a->start_cb(a);
-                if(it->deleted) continue;
-            }
+        if(!a->start_cb_called) {
+            if(!a->early_apply) apply_value_offset(a);
+            a->start_cb_called = 1;
+            if(a->start_cb) a->start_cb(a);
+            if(it->deleted) continue;
         }
         int32_t value = a->path_cb ? a->path_cb(a) : lv_anim_path_linear(a);
         if(value != a->current_value) {
@@ -69,6 +90,8 @@ void anim_timer_cb(lv_timer_t*) {
         }
     }
     anims.remove_if([](const lv::AnimEntry& e) { return e.deleted; });
+    g.anims_running = false;
+    update_timer_pause();
 }
 
 void ensure_timer() {
@@ -90,6 +113,7 @@ void lv_anim_init(lv_anim_t* a) {
     a->end_value = 100;
     a->repeat_cnt = 1;
     a->path_cb = lv_anim_path_linear;
+    a->early_apply = 1;
 }
 
 void lv_anim_set_var(lv_anim_t* a, void* var) {
@@ -190,9 +214,13 @@ lv_anim_t* lv_anim_start(const lv_anim_t* a) {
     n->current_value = INT32_MIN;
     n->start_cb_called = 0;
     n->playback_now = 0;
+    lv_timer_resume(lv::g().anim_timer);
+    // Early apply (LVGL's default): the start value shows at once, also
+    // while a delay runs.
     if(n->early_apply) {
+        apply_value_offset(n);
         n->current_value = n->start_value;
-        if(n->exec_cb) n->exec_cb(n->var, n->start_value);
+        if(n->exec_cb && n->var) n->exec_cb(n->var, n->start_value);
         if(n->custom_exec_cb) n->custom_exec_cb(n, n->start_value);
     }
     return n;
@@ -207,6 +235,10 @@ bool lv_anim_delete(void* var, lv_anim_exec_xcb_t exec_cb) {
         if(e.a.deleted_cb) e.a.deleted_cb(&e.a);
     }
     return any;
+}
+
+void lv::anims_run() {
+    if(lv::g().anim_timer) anim_timer_cb(lv::g().anim_timer);
 }
 
 void lv::anims_delete_of(const void* var) {

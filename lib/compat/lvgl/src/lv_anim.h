@@ -81,7 +81,8 @@ void lv_anim_set_reverse_delay(lv_anim_t* a, uint32_t delay);
 // The number of runs (1 by default), or LV_ANIM_REPEAT_INFINITE.
 void lv_anim_set_repeat_count(lv_anim_t* a, uint32_t cnt);
 void lv_anim_set_repeat_delay(lv_anim_t* a, uint32_t delay);
-// Apply the start value at once, not only when the delay has passed.
+// Apply the start value at once, not only when the delay has passed (on by
+// default, as in LVGL 9.2).
 void lv_anim_set_early_apply(lv_anim_t* a, bool en);
 void lv_anim_set_user_data(lv_anim_t* a, void* user_data);
 void* lv_anim_get_user_data(const lv_anim_t* a);

@@ -40,6 +40,7 @@ lv_display_t* lv_display_create(int32_t hor_res, int32_t ver_res) {
 void lv_display_delete(lv_display_t* disp) {
     auto& g = lv::g();
     lv_timer_delete(disp->refr_timer);
+    disp->refr_timer = nullptr;  // deleting the screens invalidates, which would wake it
     while(!disp->screens.empty())
         lv_obj_delete(disp->screens.back());
     g.displays.erase(std::remove(g.displays.begin(), g.displays.end(), disp), g.displays.end());
@@ -242,6 +243,7 @@ void lv_inv_area(lv_display_t* disp, const lv_area_t* area_p) {
     if(area_p == nullptr) {
         disp->inv_full = true;
         disp->inv_areas.assign(1, screen);
+        lv::wake_display(disp);
         return;
     }
     if(disp->inv_full) return;
@@ -259,9 +261,16 @@ void lv_inv_area(lv_display_t* disp, const lv_area_t* area_p) {
         return;
     }
     disp->inv_areas.push_back(a);
+    lv::wake_display(disp);
 }
 
+void lv::wake_display(lv_display_t* disp) {
+    if(disp && disp->refr_timer) lv_timer_resume(disp->refr_timer);
+}
+
+// As LVGL: the animations advance first, so the frame shows their values now.
 void lv_refr_now(lv_display_t* disp) {
+    lv::anims_run();
     if(disp) {
         lv::render_display(disp);
         return;

@@ -128,8 +128,12 @@ struct Globals {
     bool timer_handler_running = false;
     std::list<AnimEntry> anims;
     lv_timer_t* anim_timer = nullptr;
+    bool anims_running = false;  // the animation timer's walk is under way
     std::vector<lv_fs_drv_t*> fs_drivers;
     lv_event_t* event_head = nullptr;  // innermost event being sent
+    // Off while a new object gets its theme and constructors: it is refreshed
+    // once when both are done.
+    bool style_refresh = true;
 };
 
 Globals& g();
@@ -143,12 +147,15 @@ bool is_effectively_hidden(const lv_obj_t* obj);
 void send_event_list(lv::EventList& list, lv_event_t* e);
 // Calls the destructor chain and frees the object (children already gone).
 void anims_delete_of(const void* var);
+// Runs the animations now, as their timer does.
+void anims_run();
 
 // Styles
 int32_t style_num(const lv_obj_t* obj, lv_part_t part, lv_style_prop_t prop);
 lv_color_t style_color(const lv_obj_t* obj, lv_part_t part, lv_style_prop_t prop);
 const void* style_ptr(const lv_obj_t* obj, lv_part_t part, lv_style_prop_t prop);
-void style_changed(lv_obj_t* obj, lv_style_prop_t prop);
+// True if some style of the object applies in one of the states but not the other.
+bool state_changes_styles(const lv_obj_t* obj, lv_state_t from, lv_state_t to);
 
 // Layout
 void mark_layout_dirty(lv_obj_t* obj);
@@ -171,6 +178,8 @@ lv_result_t scroll_by_raw(lv_obj_t* obj, int32_t dx, int32_t dy);
 // reach below its last line); drawing and invalidation include it.
 int32_t ext_draw_size(const lv_obj_t* obj);
 void render_display(lv_display_t* disp);
+// Lets the display's refresh timer run again (it pauses while nothing changes).
+void wake_display(lv_display_t* disp);
 void obj_invalidate_area(const lv_obj_t* obj, const lv_area_t* area);
 
 // Themes

@@ -13,13 +13,37 @@ void obj_constructor(const lv_obj_class_t*, lv_obj_t* obj) {
             LV_OBJ_FLAG_PRESS_LOCK | LV_OBJ_FLAG_SCROLL_CHAIN | LV_OBJ_FLAG_GESTURE_BUBBLE;
 }
 
+// Whether the object's own size or place follows its children.
+bool depends_on_children(const lv_obj_t* obj) {
+    return lv_obj_get_style_width(obj, LV_PART_MAIN) == LV_SIZE_CONTENT ||
+           lv_obj_get_style_height(obj, LV_PART_MAIN) == LV_SIZE_CONTENT ||
+           lv_obj_get_style_layout(obj, LV_PART_MAIN) != LV_LAYOUT_NONE ||
+           lv_obj_get_style_align(obj, LV_PART_MAIN) != LV_ALIGN_DEFAULT;
+}
+
+// The focused and edited states follow the group's events, as in LVGL, so
+// that a FOCUSED sent again (e.g. when editing starts) updates them.
 void obj_event(const lv_obj_class_t*, lv_event_t* e) {
     lv_obj_t* obj = lv_event_get_current_target_obj(e);
-    if(e->code == LV_EVENT_FOCUSED) {
+    switch(e->code) {
+    case LV_EVENT_FOCUSED:
         if(lv_obj_has_flag(obj, LV_OBJ_FLAG_SCROLL_ON_FOCUS))
             lv_obj_scroll_to_view_recursive(obj, LV_ANIM_ON);
-    } else if(e->code == LV_EVENT_CHILD_CHANGED) {
-        lv::mark_layout_dirty(obj);
+        if(lv_group_get_editing(lv_obj_get_group(obj))) {
+            lv_obj_add_state(obj, LV_STATE_FOCUSED | LV_STATE_EDITED);
+        } else {
+            lv_obj_add_state(obj, LV_STATE_FOCUSED);
+            lv_obj_remove_state(obj, LV_STATE_EDITED);
+        }
+        break;
+    case LV_EVENT_DEFOCUSED:
+        lv_obj_remove_state(obj, LV_STATE_FOCUSED | LV_STATE_EDITED | LV_STATE_FOCUS_KEY);
+        break;
+    case LV_EVENT_CHILD_CHANGED:
+        if(depends_on_children(obj)) lv::mark_layout_dirty(obj);
+        break;
+    default:
+        break;
     }
 }
 
@@ -50,16 +74,21 @@ void remove_from_parent(lv_obj_t* obj) {
     c.erase(std::remove(c.begin(), c.end(), obj), c.end());
 }
 
+// Children go first to last, after their parent has heard LV_EVENT_DELETE.
+// The object's own callbacks are dropped once they have heard it: what is
+// sent while it is taken apart (DEFOCUSED from its group) reaches only its
+// class.
 void delete_core(lv_obj_t* obj) {
     obj->is_deleting = 1;
     lv_obj_send_event(obj, LV_EVENT_DELETE, nullptr);
-    while(!lv::children(obj).empty())
-        delete_core(lv::children(obj).back());
-    lv_group_remove_obj(obj);
-    lv::anims_delete_of(obj);
     for(lv_event_t* e = lv::g().event_head; e; e = e->prev) {
         if(e->current_target == obj || e->original_target == obj) e->deleted = true;
     }
+    obj->spec_attr->events.clear();
+    while(!lv::children(obj).empty())
+        delete_core(lv::children(obj).front());
+    lv_group_remove_obj(obj);
+    lv::anims_delete_of(obj);
     call_destructors(obj);
     remove_from_parent(obj);
     delete obj->spec_attr;
@@ -103,14 +132,24 @@ lv_obj_t* lv_obj_class_create_obj(const lv_obj_class_t* class_p, lv_obj_t* paren
     return obj;
 }
 
+// As LVGL: the theme's styles first, then the constructors from the base
+// class down, with style refreshes held back; then one refresh
+// (STYLE_CHANGED to the object) and the parent hears CHILD_CHANGED and
+// CHILD_CREATED, the latter bubbling up to the screen.
 void lv_obj_class_init_obj(lv_obj_t* obj) {
     lv::mark_layout_dirty(obj);
+    auto& g = lv::g();
+    bool was_refreshing = g.style_refresh;
+    g.style_refresh = false;
     lv::theme_apply(obj);
     call_constructors(obj->class_p, obj);
-    lv_obj_invalidate(obj);
+    g.style_refresh = was_refreshing;
+    lv_obj_refresh_style(obj, LV_PART_ANY, LV_STYLE_PROP_ANY);
+    lv_obj_refresh_self_size(obj);
     if(lv_obj_t* parent = obj->parent) {
         lv_obj_send_event(parent, LV_EVENT_CHILD_CHANGED, obj);
         lv_obj_send_event(parent, LV_EVENT_CHILD_CREATED, obj);
+        lv_obj_invalidate(obj);
     }
 }
 
@@ -191,11 +230,14 @@ bool lv_obj_has_flag_any(const lv_obj_t* obj, lv_obj_flag_t f) {
 }
 
 void lv_obj_set_state(lv_obj_t* obj, lv_state_t state, bool v) {
-    lv_state_t next = v ? (obj->state | state) : (obj->state & ~state);
-    if(next == obj->state) return;
+    lv_state_t prev = obj->state;
+    lv_state_t next = v ? (prev | state) : (prev & ~state);
+    if(next == prev) return;
     obj->state = next;
-    // A state can change any property, including sizes.
-    lv::style_changed(obj, LV_STYLE_PROP_INV);
+    // A state can change any property, including sizes; without a style for
+    // the state nothing needs refreshing.
+    if(lv::state_changes_styles(obj, prev, next))
+        lv_obj_refresh_style(obj, LV_PART_ANY, LV_STYLE_PROP_ANY);
 }
 
 void lv_obj_add_state(lv_obj_t* obj, lv_state_t state) {
@@ -235,6 +277,9 @@ int32_t lv_obj_get_index(const lv_obj_t* obj) {
     return static_cast<int32_t>(std::find(c.begin(), c.end(), obj) - c.begin());
 }
 
+// The old parent hears CHILD_CHANGED and CHILD_DELETED, the new one
+// CHILD_CHANGED and CHILD_CREATED, the latter two without the child, as LVGL
+// sends them.
 void lv_obj_set_parent(lv_obj_t* obj, lv_obj_t* parent) {
     if(obj->parent == nullptr || parent == nullptr || obj->parent == parent) return;
     lv_obj_invalidate(obj);
@@ -243,22 +288,27 @@ void lv_obj_set_parent(lv_obj_t* obj, lv_obj_t* parent) {
     obj->parent = parent;
     lv::children(parent).push_back(obj);
     lv::mark_layout_dirty(old);
-    lv::mark_layout_dirty(parent);
     lv_obj_send_event(old, LV_EVENT_CHILD_CHANGED, obj);
+    lv_obj_send_event(old, LV_EVENT_CHILD_DELETED, nullptr);
     lv_obj_send_event(parent, LV_EVENT_CHILD_CHANGED, obj);
+    lv_obj_send_event(parent, LV_EVENT_CHILD_CREATED, nullptr);
+    lv::mark_layout_dirty(obj);
     lv_obj_invalidate(obj);
 }
 
+// An index out of range, or the object's own, changes nothing.
 void lv_obj_move_to_index(lv_obj_t* obj, int32_t index) {
-    if(obj->parent == nullptr) return;
-    auto& c = lv::children(obj->parent);
+    lv_obj_t* parent = obj->parent;
+    if(parent == nullptr) return;
+    auto& c = lv::children(parent);
     int32_t n = static_cast<int32_t>(c.size());
     if(index < 0) index += n;
-    index = LV_CLAMP(0, index, n - 1);
+    if(index < 0 || index >= n || index == lv_obj_get_index(obj)) return;
     c.erase(std::find(c.begin(), c.end(), obj));
     c.insert(c.begin() + index, obj);
-    lv::mark_layout_dirty(obj->parent);
-    lv_obj_invalidate(obj);
+    lv::mark_layout_dirty(parent);
+    lv_obj_send_event(parent, LV_EVENT_CHILD_CHANGED, nullptr);
+    lv_obj_invalidate(parent);
 }
 
 void lv_obj_move_foreground(lv_obj_t* obj) {
@@ -373,14 +423,40 @@ void lv::send_event_list(lv::EventList& list, lv_event_t* e) {
     }
 }
 
+// Whether the event goes on to the current target's parent. Cases:
+//   CHILD_CREATED, CHILD_DELETED      always, up to the screen
+//   events about the object itself   never (the parent hears of it otherwise)
+//   any other                        if the current target has EVENT_BUBBLE
+static bool is_bubbled(const lv_event_t* e) {
+    if(e->stop_bubbling) return false;
+    switch(e->code) {
+    case LV_EVENT_CHILD_CREATED:
+    case LV_EVENT_CHILD_DELETED:
+        return true;
+    default:
+        break;
+    }
+    if(!lv_obj_has_flag(static_cast<const lv_obj_t*>(e->current_target), LV_OBJ_FLAG_EVENT_BUBBLE))
+        return false;
+    switch(e->code) {
+    case LV_EVENT_DELETE:
+    case LV_EVENT_CHILD_CHANGED:
+    case LV_EVENT_SIZE_CHANGED:
+    case LV_EVENT_STYLE_CHANGED:
+    case LV_EVENT_GET_SELF_SIZE:
+        return false;
+    default:
+        return true;
+    }
+}
+
 static lv_result_t send_core(lv_event_t* e) {
     auto* obj = static_cast<lv_obj_t*>(e->current_target);
     lv_obj_event_base(nullptr, e);
     if(e->deleted) return LV_RESULT_INVALID;
     lv::send_event_list(obj->spec_attr->events, e);
     if(e->deleted) return LV_RESULT_INVALID;
-    if(!e->stop_bubbling && obj->parent && (obj->flags & LV_OBJ_FLAG_EVENT_BUBBLE) &&
-       e->code != LV_EVENT_DELETE) {
+    if(obj->parent && is_bubbled(e)) {
         e->current_target = obj->parent;
         return send_core(e);
     }

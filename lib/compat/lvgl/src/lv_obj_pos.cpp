@@ -136,6 +136,7 @@ bool refresh_pos(lv_obj_t* obj) {
     int32_t dy = y - obj->coords.y1;
     if(dx == 0 && dy == 0) return false;
     lv::move_subtree(obj, dx, dy);
+    lv_obj_send_event(parent, LV_EVENT_CHILD_CHANGED, obj);
     return true;
 }
 
@@ -176,6 +177,7 @@ bool lv::refresh_size(lv_obj_t* obj) {
     obj->coords.y2 = obj->coords.y1 + h - 1;
     lv_obj_invalidate(obj);
     lv_obj_send_event(obj, LV_EVENT_SIZE_CHANGED, &old);
+    lv_obj_send_event(obj->parent, LV_EVENT_CHILD_CHANGED, obj);
     return true;
 }
 
@@ -194,6 +196,7 @@ void lv::move_subtree(lv_obj_t* obj, int32_t dx, int32_t dy) {
 
 void lv::mark_layout_dirty(lv_obj_t* obj) {
     lv::root_of(obj)->spec_attr->layout_dirty = true;
+    lv::wake_display(lv_obj_get_display(obj));
 }
 
 void lv::layout_pass(lv_obj_t* root) {

@@ -43,6 +43,22 @@ void for_each_obj(lv_obj_t* obj, void (*fn)(lv_obj_t*, void*), void* ctx) {
         for_each_obj(c, fn, ctx);
 }
 
+// Every descendant hears that a property it may inherit changed.
+void refresh_children_style(lv_obj_t* obj) {
+    auto kids = lv::children(obj);
+    for(lv_obj_t* child : kids) {
+        lv_obj_invalidate(child);
+        lv_obj_send_event(child, LV_EVENT_STYLE_CHANGED, nullptr);
+        lv_obj_invalidate(child);
+        refresh_children_style(child);
+    }
+}
+
+bool is_content_sized(const lv_obj_t* obj) {
+    return lv_obj_get_style_width(obj, LV_PART_MAIN) == LV_SIZE_CONTENT ||
+           lv_obj_get_style_height(obj, LV_PART_MAIN) == LV_SIZE_CONTENT;
+}
+
 }  // namespace
 
 lv_style_value_t lv_obj_get_style_prop(const lv_obj_t* obj, lv_part_t part, lv_style_prop_t prop) {
@@ -73,18 +89,34 @@ const void* lv::style_ptr(const lv_obj_t* obj, lv_part_t part, lv_style_prop_t p
     return lv_obj_get_style_prop(obj, part, prop).ptr;
 }
 
-void lv::style_changed(lv_obj_t* obj, lv_style_prop_t prop) {
+// As LVGL: STYLE_CHANGED only for properties that change the layout, and to
+// the descendants only for any property or inherited ones that change sizes.
+void lv_obj_refresh_style(lv_obj_t* obj, lv_style_selector_t selector, lv_style_prop_t prop) {
+    if(!lv::g().style_refresh) return;
     lv_obj_invalidate(obj);
-    if(prop == LV_STYLE_PROP_INV ||
-       lv_style_prop_has_flag(prop, LV_STYLE_PROP_FLAG_LAYOUT_UPDATE)) {
+    lv_part_t part = selector & kPartMask;
+    bool main = part == LV_PART_ANY || part == LV_PART_MAIN;
+    bool layout = lv_style_prop_has_flag(prop, LV_STYLE_PROP_FLAG_LAYOUT_UPDATE);
+    bool ext_draw = lv_style_prop_has_flag(prop, LV_STYLE_PROP_FLAG_EXT_DRAW_UPDATE);
+    bool inherit = lv_style_prop_has_flag(prop, LV_STYLE_PROP_FLAG_INHERITABLE);
+    if(layout && (main || is_content_sized(obj))) {
+        lv_obj_send_event(obj, LV_EVENT_STYLE_CHANGED, nullptr);
         lv::mark_layout_dirty(obj);
     }
-    lv_obj_send_event(obj, LV_EVENT_STYLE_CHANGED, nullptr);
+    if(main && layout && obj->parent) lv::mark_layout_dirty(obj->parent);
+    lv_obj_invalidate(obj);
+    if((prop == LV_STYLE_PROP_ANY || (inherit && (ext_draw || layout))) &&
+       part != LV_PART_SCROLLBAR) {
+        refresh_children_style(obj);
+    }
 }
 
-void lv_obj_refresh_style(lv_obj_t* obj, lv_style_selector_t selector, lv_style_prop_t prop) {
-    (void)selector;
-    lv::style_changed(obj, prop);
+bool lv::state_changes_styles(const lv_obj_t* obj, lv_state_t from, lv_state_t to) {
+    for(const lv::StyleEntry& entry : obj->spec_attr->styles) {
+        auto state = static_cast<lv_state_t>(entry.selector & kStateMask);
+        if(((state & ~from) == 0) != ((state & ~to) == 0)) return true;
+    }
+    return false;
 }
 
 void lv_obj_add_style(lv_obj_t* obj, const lv_style_t* style, lv_style_selector_t selector) {
@@ -92,7 +124,7 @@ void lv_obj_add_style(lv_obj_t* obj, const lv_style_t* style, lv_style_selector_
     auto first_shared = std::find_if(styles.begin(), styles.end(),
                                      [](const lv::StyleEntry& e) { return !e.is_local; });
     styles.insert(first_shared, lv::StyleEntry{style, selector, false});
-    lv::style_changed(obj, LV_STYLE_PROP_INV);
+    lv_obj_refresh_style(obj, selector, LV_STYLE_PROP_ANY);
 }
 
 bool lv_obj_remove_style(lv_obj_t* obj, const lv_style_t* style, lv_style_selector_t selector) {
@@ -118,7 +150,7 @@ bool lv_obj_remove_style(lv_obj_t* obj, const lv_style_t* style, lv_style_select
         }
         removed = true;
     }
-    if(removed) lv::style_changed(obj, LV_STYLE_PROP_INV);
+    if(removed) lv_obj_refresh_style(obj, selector, LV_STYLE_PROP_ANY);
     return removed;
 }
 
@@ -135,7 +167,7 @@ void lv_obj_report_style_change(lv_style_t* style) {
                 [](lv_obj_t* o, void* ctx) {
                     for(const auto& e : o->spec_attr->styles) {
                         if(ctx == nullptr || e.style == ctx) {
-                            lv::style_changed(o, LV_STYLE_PROP_INV);
+                            lv_obj_refresh_style(o, LV_PART_ANY, LV_STYLE_PROP_ANY);
                             return;
                         }
                     }
@@ -163,7 +195,7 @@ void lv_obj_set_local_style_prop(lv_obj_t* obj,
         attr->styles.insert(attr->styles.begin(), lv::StyleEntry{target, selector, true});
     }
     lv_style_set_prop(target, prop, value);
-    lv::style_changed(obj, prop);
+    lv_obj_refresh_style(obj, selector, prop);
 }
 
 bool lv_obj_remove_local_style_prop(lv_obj_t* obj,
@@ -172,7 +204,7 @@ bool lv_obj_remove_local_style_prop(lv_obj_t* obj,
     for(const auto& e : obj->spec_attr->styles) {
         if(e.is_local && e.selector == selector) {
             bool removed = lv_style_remove_prop(const_cast<lv_style_t*>(e.style), prop);
-            if(removed) lv::style_changed(obj, prop);
+            if(removed) lv_obj_refresh_style(obj, selector, prop);
             return removed;
         }
     }

@@ -118,7 +118,15 @@ void render_area(lv_display_t* disp, const lv_area_t& area) {
 
 }  // namespace
 
+// As LVGL, the refresh timer rests once it has run; invalidating an area or
+// marking a layout wakes it (lv::wake_display), so an idle display sends no
+// REFR_START / REFR_READY. What is invalidated from those events is drawn in
+// the next period.
 void lv::render_display(lv_display_t* disp) {
+    // Without a buffer, or while the driver still flushes the last frame,
+    // the timer keeps trying.
+    if(!disp->has_buf || disp->flushing) return;
+    lv_timer_pause(disp->refr_timer);
     auto& g = lv::g();
     lv_display_t* prev = g.disp_refreshing;
     g.disp_refreshing = disp;
@@ -126,9 +134,7 @@ void lv::render_display(lv_display_t* disp) {
     for(lv_obj_t* layer : {disp->bottom_layer, disp->act_scr, disp->top_layer, disp->sys_layer}) {
         if(layer) lv::layout_pass(layer);
     }
-    // A flush the driver has not finished yet: keep the areas for the next
-    // refresh instead of waiting.
-    if(disp->has_buf && !disp->flushing && !disp->inv_areas.empty()) {
+    if(!disp->inv_areas.empty()) {
         std::vector<lv_area_t> areas;
         areas.swap(disp->inv_areas);
         disp->inv_full = false;

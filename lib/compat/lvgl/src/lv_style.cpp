@@ -127,6 +127,7 @@ bool lv_style_is_empty(const lv_style_t* style) {
 }
 
 bool lv_style_prop_has_flag(lv_style_prop_t prop, uint8_t flag) {
+    if(prop == LV_STYLE_PROP_ANY) return true;
     return prop < LV_STYLE_PROP_LAST && (prop_table()[prop].flags & flag) != 0;
 }
 

@@ -46,6 +46,7 @@ enum {
 #include "lv_style_props.inc"
 #undef LV_STYLE_PROP_DEF
     LV_STYLE_PROP_LAST,
+    LV_STYLE_PROP_ANY = 0xFF,  // for refreshing: any property, so every flag
 };
 
 typedef union {

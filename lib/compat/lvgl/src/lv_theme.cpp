@@ -8,7 +8,8 @@ void apply_theme(lv_theme_t* th, lv_obj_t* obj) {
 }
 
 // A theme-inheritable class first gets the styles of its base classes, as if
-// it were one of them.
+// it were one of them; any other class gets only what the callbacks give its
+// own class (they check lv_obj_check_type or lv_obj_has_class).
 void apply_theme_recursive(lv_theme_t* th, lv_obj_t* obj) {
     const lv_obj_class_t* original = obj->class_p;
     if(original->base_class && original->theme_inheritable == LV_OBJ_CLASS_THEME_INHERITABLE_TRUE) {
@@ -45,6 +46,7 @@ lv_theme_t* lv_theme_get_from_obj(lv_obj_t* obj) {
 }
 
 void lv_theme_apply(lv_obj_t* obj) {
+    if(lv_theme_get_from_obj(obj) == nullptr) return;
     lv_obj_remove_style_all(obj);
     lv::theme_apply(obj);
 }

@@ -94,7 +94,7 @@ const lv_obj_class_t lv_label_class = {
     LV_OBJ_CLASS_EDITABLE_FALSE,
     LV_OBJ_CLASS_GROUP_DEF_FALSE,
     sizeof(lv_label_t),
-    LV_OBJ_CLASS_THEME_INHERITABLE_TRUE,
+    LV_OBJ_CLASS_THEME_INHERITABLE_FALSE,
 };
 
 lv_obj_t* lv_label_create(lv_obj_t* parent) {
