@@ -100,7 +100,7 @@ TEST_F(StyleCascade, RemovingAStyleBringsBackWhatItHid) {
     lv_obj_add_style(obj, &b, LV_STATE_FOCUSED);
     lv_obj_add_state(obj, LV_STATE_FOCUSED);
     EXPECT_EQ(lv_obj_get_style_radius(obj, LV_PART_MAIN), 9);
-    EXPECT_TRUE(lv_obj_remove_style(obj, &b, LV_STATE_FOCUSED));
+    lv_obj_remove_style(obj, &b, LV_STATE_FOCUSED);
     EXPECT_EQ(lv_obj_get_style_radius(obj, LV_PART_MAIN), 4);
     lv_obj_remove_style_all(obj);
     EXPECT_EQ(lv_obj_get_style_radius(obj, LV_PART_MAIN), 0);

@@ -166,12 +166,6 @@ void lv_anim_set_playback_time(lv_anim_t* a, uint32_t duration) {
 void lv_anim_set_playback_delay(lv_anim_t* a, uint32_t delay) {
     a->playback_delay = delay;
 }
-void lv_anim_set_reverse_duration(lv_anim_t* a, uint32_t duration) {
-    a->playback_duration = duration;
-}
-void lv_anim_set_reverse_delay(lv_anim_t* a, uint32_t delay) {
-    a->playback_delay = delay;
-}
 void lv_anim_set_repeat_count(lv_anim_t* a, uint32_t cnt) {
     a->repeat_cnt = cnt;
 }

@@ -76,8 +76,6 @@ void lv_anim_set_deleted_cb(lv_anim_t* a, lv_anim_deleted_cb_t deleted_cb);
 void lv_anim_set_playback_duration(lv_anim_t* a, uint32_t duration);
 void lv_anim_set_playback_time(lv_anim_t* a, uint32_t duration);
 void lv_anim_set_playback_delay(lv_anim_t* a, uint32_t delay);
-void lv_anim_set_reverse_duration(lv_anim_t* a, uint32_t duration);
-void lv_anim_set_reverse_delay(lv_anim_t* a, uint32_t delay);
 // The number of runs (1 by default), or LV_ANIM_REPEAT_INFINITE.
 void lv_anim_set_repeat_count(lv_anim_t* a, uint32_t cnt);
 void lv_anim_set_repeat_delay(lv_anim_t* a, uint32_t delay);

@@ -127,7 +127,7 @@ void lv_obj_add_style(lv_obj_t* obj, const lv_style_t* style, lv_style_selector_
     lv_obj_refresh_style(obj, selector, LV_STYLE_PROP_ANY);
 }
 
-bool lv_obj_remove_style(lv_obj_t* obj, const lv_style_t* style, lv_style_selector_t selector) {
+void lv_obj_remove_style(lv_obj_t* obj, const lv_style_t* style, lv_style_selector_t selector) {
     auto* attr = obj->spec_attr;
     bool any_part = (selector & kPartMask) == LV_PART_ANY;
     bool any_state = (selector & kStateMask) == LV_STATE_ANY;
@@ -151,7 +151,6 @@ bool lv_obj_remove_style(lv_obj_t* obj, const lv_style_t* style, lv_style_select
         removed = true;
     }
     if(removed) lv_obj_refresh_style(obj, selector, LV_STYLE_PROP_ANY);
-    return removed;
 }
 
 void lv_obj_remove_style_all(lv_obj_t* obj) {

@@ -14,7 +14,7 @@ extern "C" {
 // the highest state value wins. Inheritable text properties come from the
 // parent's main part when nothing sets them.
 void lv_obj_add_style(lv_obj_t* obj, const lv_style_t* style, lv_style_selector_t selector);
-bool lv_obj_remove_style(lv_obj_t* obj, const lv_style_t* style, lv_style_selector_t selector);
+void lv_obj_remove_style(lv_obj_t* obj, const lv_style_t* style, lv_style_selector_t selector);
 void lv_obj_remove_style_all(lv_obj_t* obj);
 // Tells every object using `style` (NULL: every style) that it changed.
 void lv_obj_report_style_change(lv_style_t* style);

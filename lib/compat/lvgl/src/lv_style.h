@@ -83,8 +83,8 @@ bool lv_style_prop_has_flag(lv_style_prop_t prop, uint8_t flag);
 lv_style_value_t lv_style_prop_get_default(lv_style_prop_t prop);
 
 #define LV_STYLE_PROP_FLAG_INHERITABLE (1 << 0)
-#define LV_STYLE_PROP_FLAG_LAYOUT_UPDATE (1 << 1)
-#define LV_STYLE_PROP_FLAG_EXT_DRAW_UPDATE (1 << 2)
+#define LV_STYLE_PROP_FLAG_EXT_DRAW_UPDATE (1 << 1)
+#define LV_STYLE_PROP_FLAG_LAYOUT_UPDATE (1 << 2)
 
 #define LV_STYLE_PROP_DEF(name, ID, type, field) \
     void lv_style_set_##name(lv_style_t* style, type value);
