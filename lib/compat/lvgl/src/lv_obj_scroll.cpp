@@ -315,6 +315,12 @@ void lv_obj_get_scrollbar_area(lv_obj_t* obj, lv_area_t* hor, lv_area_t* ver) {
     if(!lv_obj_has_flag(obj, LV_OBJ_FLAG_SCROLLABLE)) return;
     auto mode = static_cast<lv_scrollbar_mode_t>(obj->spec_attr->scrollbar_mode);
     if(mode == LV_SCROLLBAR_MODE_OFF || mode == LV_SCROLLBAR_MODE_ACTIVE) return;
+    // Invisible bars have no area; checked first, as measuring the content
+    // is what costs.
+    if(lv_obj_get_style_bg_opa(obj, LV_PART_SCROLLBAR) < LV_OPA_MIN &&
+       lv_obj_get_style_border_opa(obj, LV_PART_SCROLLBAR) < LV_OPA_MIN) {
+        return;
+    }
     int32_t st = lv_obj_get_scroll_top(obj);
     int32_t sb = lv_obj_get_scroll_bottom(obj);
     int32_t sl = lv_obj_get_scroll_left(obj);
@@ -324,10 +330,6 @@ void lv_obj_get_scrollbar_area(lv_obj_t* obj, lv_area_t* hor, lv_area_t* ver) {
     bool ver_draw = (dir & LV_DIR_VER) && (on || st > 0 || sb > 0);
     bool hor_draw = (dir & LV_DIR_HOR) && (on || sl > 0 || sr > 0);
     if(!ver_draw && !hor_draw) return;
-    if(lv_obj_get_style_bg_opa(obj, LV_PART_SCROLLBAR) < LV_OPA_MIN &&
-       lv_obj_get_style_border_opa(obj, LV_PART_SCROLLBAR) < LV_OPA_MIN) {
-        return;
-    }
     int32_t top_space = lv_obj_get_style_pad_top(obj, LV_PART_SCROLLBAR);
     int32_t bottom_space = lv_obj_get_style_pad_bottom(obj, LV_PART_SCROLLBAR);
     int32_t left_space = lv_obj_get_style_pad_left(obj, LV_PART_SCROLLBAR);
