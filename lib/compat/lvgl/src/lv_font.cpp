@@ -4,8 +4,8 @@ bool lv_font_get_glyph_dsc(const lv_font_t* font,
                            lv_font_glyph_dsc_t* dsc,
                            uint32_t letter,
                            uint32_t letter_next) {
-    *dsc = {};
     for(const lv_font_t* f = font; f != nullptr; f = f->fallback) {
+        *dsc = {};
         if(f->get_glyph_dsc(f, dsc, letter, letter_next) && !dsc->is_placeholder) {
             dsc->resolved_font = f;
             return true;
