@@ -219,6 +219,30 @@ void BM_LvglBothDisplaysFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_LvglBothDisplaysFrame);
 
+// A wrapped paragraph of 200 characters in one label on its own back display
+// (160 x 80 L8): what glyph drawing costs, nearly all of the frame.
+constexpr char kParagraph[] =
+    "Volume 75%. Bluetooth pairing with the speaker in the living room finished; the firmware "
+    "update 2.4.1 is ready to install tonight. Press and hold the knob for three seconds to "
+    "open the menu again now.";
+static_assert(sizeof(kParagraph) - 1 == 200);
+
+void BM_LvglBackParagraphFullRedraw(benchmark::State& state) {
+    scenes();  // the library and its tick source
+    static Screen s;
+    if(s.disp == nullptr) {
+        make_display(s, 160, 80, LV_COLOR_FORMAT_L8);
+        lv_obj_t* label = lv_label_create(lv_display_get_screen_active(s.disp));
+        lv_obj_set_width(label, 160);
+        lv_obj_set_style_text_font(label, &lv_font_ark_regular_10, 0);
+        lv_label_set_text_static(label, kParagraph);
+        Scenes::redraw(s);
+    }
+    measure(state, [&] { Scenes::redraw(s); });
+    benchmark::DoNotOptimize(s.sink.data());
+}
+BENCHMARK(BM_LvglBackParagraphFullRedraw);
+
 void memset_and_copy(benchmark::State& state, size_t size) {
     std::vector<uint8_t> frame(size);
     std::vector<uint8_t> sink(size);
@@ -246,6 +270,10 @@ constexpr const char* kGroup =
 ORVO_BENCH_RATIO(kGroup,
                  "back 160x80 L8, list of five with icons",
                  BM_LvglBackFullRedraw,
+                 BM_BackMemsetAndCopy);
+ORVO_BENCH_RATIO(kGroup,
+                 "back 160x80 L8, wrapped paragraph of 200 characters",
+                 BM_LvglBackParagraphFullRedraw,
                  BM_BackMemsetAndCopy);
 ORVO_BENCH_RATIO(kGroup,
                  "front 72x16 RGB888 with an animation",

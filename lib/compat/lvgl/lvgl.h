@@ -7,6 +7,7 @@
 #include "src/lv_display.h"
 #include "src/lv_draw.h"
 #include "src/lv_font.h"
+#include "src/lv_font_fmt_txt.h"
 #include "src/lv_fs.h"
 #include "src/lv_group.h"
 #include "src/lv_misc.h"

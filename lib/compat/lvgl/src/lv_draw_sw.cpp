@@ -222,30 +222,59 @@ void border(const Target& t,
     });
 }
 
+namespace {
+
+// One row of a glyph's A8 mask onto `n` pixels. Fully covered pixels of a
+// normal, fully opaque blend take `solid` as they are; the others blend.
+template <typename F>
+void glyph_row(const Target& t,
+               lv_point_t at,
+               uint8_t* p,
+               const uint8_t* mask,
+               int32_t n,
+               const uint8_t* solid,
+               lv_color_t color,
+               lv_opa_t opa,
+               lv_blend_mode_t mode) {
+    bool direct = opa == LV_OPA_COVER && mode == LV_BLEND_MODE_NORMAL && t.mask == nullptr;
+    for(int32_t i = 0; i < n; i++, p += F::kSize) {
+        uint8_t m = mask[i];
+        if(m == 0) continue;
+        if(m == 255 && direct) {
+            std::memcpy(p, solid, F::kSize);
+            continue;
+        }
+        lv_opa_t o = m == 255 ? opa : div255(opa * m);
+        if(t.mask != nullptr) o = mask_opa(t, at.x + i, at.y, o);
+        if(o) F::put(p, color, o, mode);
+    }
+}
+
+}  // namespace
+
 void glyph(const Target& t,
            int32_t x,
            int32_t y,
-           int32_t w,
-           int32_t h,
-           const uint8_t* bitmap,
+           const lv_draw_buf_t& mask,
            lv_color_t color,
            lv_opa_t opa,
            lv_blend_mode_t mode) {
+    auto w = static_cast<int32_t>(mask.header.w);
+    auto h = static_cast<int32_t>(mask.header.h);
     lv_area_t area{x, y, x + w - 1, y + h - 1};
     lv_area_t c;
-    if(bitmap == nullptr || opa < LV_OPA_MIN || w <= 0 || h <= 0 || !clipped(t, area, &c)) return;
-    auto row_bytes = static_cast<size_t>((w + 7) / 8);
+    if(mask.data == nullptr || opa < LV_OPA_MIN || w <= 0 || h <= 0 || !clipped(t, area, &c))
+        return;
     with_format(static_cast<lv_color_format_t>(t.buf->header.cf), [&](auto fmt) {
         using F = decltype(fmt);
+        // The pixel a normal blend at full opacity leaves, whatever was there.
+        uint8_t solid[F::kSize] = {};
+        F::put(solid, color, LV_OPA_COVER, LV_BLEND_MODE_NORMAL);
         for(int32_t py = c.y1; py <= c.y2; py++) {
-            const uint8_t* row = bitmap + static_cast<size_t>(py - y) * row_bytes;
-            uint8_t* p = px_ptr(t, c.x1, py, F::kSize);
-            for(int32_t px = c.x1; px <= c.x2; px++, p += F::kSize) {
-                int32_t bit = px - x;
-                if(!(row[bit >> 3] & (0x80 >> (bit & 7)))) continue;
-                lv_opa_t o = mask_opa(t, px, py, opa);
-                if(o) F::put(p, color, o, mode);
-            }
+            const uint8_t* row =
+                mask.data + static_cast<size_t>(py - y) * mask.header.stride + (c.x1 - x);
+            glyph_row<F>(t, {c.x1, py}, px_ptr(t, c.x1, py, F::kSize), row, c.x2 - c.x1 + 1, solid,
+                         color, opa, mode);
         }
     });
 }

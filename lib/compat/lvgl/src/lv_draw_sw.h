@@ -57,12 +57,12 @@ void border(const Target& t,
             lv_color_t color,
             lv_opa_t opa,
             lv_blend_mode_t mode);
+// Blends `color` through an A8 mask (a glyph from lv_font_get_glyph_bitmap:
+// header w, h and stride) with the mask's top-left corner at (x, y).
 void glyph(const Target& t,
            int32_t x,
            int32_t y,
-           int32_t w,
-           int32_t h,
-           const uint8_t* bitmap,
+           const lv_draw_buf_t& mask,
            lv_color_t color,
            lv_opa_t opa,
            lv_blend_mode_t mode);

@@ -1,31 +1,35 @@
 #include "lv_font.h"
 
-#include <algorithm>
-
 bool lv_font_get_glyph_dsc(const lv_font_t* font,
                            lv_font_glyph_dsc_t* dsc,
                            uint32_t letter,
                            uint32_t letter_next) {
     for(const lv_font_t* f = font; f != nullptr; f = f->fallback) {
-        if(f->get_glyph_dsc(f, dsc, letter, letter_next)) {
+        *dsc = {};
+        if(f->get_glyph_dsc(f, dsc, letter, letter_next) && !dsc->is_placeholder) {
             dsc->resolved_font = f;
-            dsc->is_placeholder = 0;
             return true;
         }
     }
-    // LVGL draws a box of the line height's proportions for missing glyphs;
-    // the firmware's texts stay within the repertoires, so an empty advance of
-    // half the line height is enough to keep layouts stable.
     *dsc = {};
-    dsc->resolved_font = font;
-    dsc->adv_w = static_cast<uint16_t>(font ? font->line_height / 2 : 0);
+    int32_t line_height = font ? font->line_height : 0;
+    dsc->box_w = static_cast<uint16_t>(line_height / 2);
+    dsc->box_h = static_cast<uint16_t>(line_height);
+    dsc->adv_w = static_cast<uint16_t>(dsc->box_w + 2);
+    dsc->format = LV_FONT_GLYPH_FORMAT_NONE;
     dsc->is_placeholder = 1;
     return false;
 }
 
-const uint8_t* lv_font_get_glyph_bitmap(const lv_font_glyph_dsc_t* dsc) {
-    if(dsc->resolved_font == nullptr || dsc->is_placeholder) return nullptr;
-    return dsc->resolved_font->get_glyph_bitmap(dsc);
+const void* lv_font_get_glyph_bitmap(lv_font_glyph_dsc_t* dsc, lv_draw_buf_t* draw_buf) {
+    const lv_font_t* font = dsc->resolved_font;
+    if(font == nullptr || dsc->is_placeholder || font->get_glyph_bitmap == nullptr) return nullptr;
+    return font->get_glyph_bitmap(dsc, draw_buf);
+}
+
+void lv_font_glyph_release_draw_data(lv_font_glyph_dsc_t* dsc) {
+    const lv_font_t* font = dsc->resolved_font;
+    if(font != nullptr && font->release_glyph != nullptr) font->release_glyph(font, dsc);
 }
 
 uint16_t lv_font_get_glyph_width(const lv_font_t* font, uint32_t letter, uint32_t letter_next) {
@@ -36,32 +40,4 @@ uint16_t lv_font_get_glyph_width(const lv_font_t* font, uint32_t letter, uint32_
 
 int32_t lv_font_get_line_height(const lv_font_t* font) {
     return font ? font->line_height : 0;
-}
-
-bool lv_font_table_get_glyph_dsc(const lv_font_t* font,
-                                 lv_font_glyph_dsc_t* dsc,
-                                 uint32_t letter,
-                                 uint32_t letter_next) {
-    (void)letter_next;
-    const auto* table = static_cast<const lv_font_table_dsc_t*>(font->dsc);
-    const lv_font_table_glyph_t* end = table->glyphs + table->glyph_count;
-    const lv_font_table_glyph_t* it =
-        std::lower_bound(table->glyphs, end, letter,
-                         [](const lv_font_table_glyph_t& g, uint32_t u) { return g.unicode < u; });
-    if(it == end || it->unicode != letter) return false;
-    *dsc = {};
-    dsc->resolved_font = font;
-    dsc->adv_w = it->adv_w;
-    dsc->box_w = it->box_w;
-    dsc->box_h = it->box_h;
-    dsc->ofs_x = it->ofs_x;
-    dsc->ofs_y = it->ofs_y;
-    dsc->bpp = 1;
-    dsc->gid = static_cast<uint32_t>(it - table->glyphs);
-    return true;
-}
-
-const uint8_t* lv_font_table_get_glyph_bitmap(const lv_font_glyph_dsc_t* dsc) {
-    const auto* table = static_cast<const lv_font_table_dsc_t*>(dsc->resolved_font->dsc);
-    return table->bitmaps + table->glyphs[dsc->gid].bitmap_index;
 }

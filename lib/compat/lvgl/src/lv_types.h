@@ -23,6 +23,8 @@ extern "C" {
 #define LV_SCROLL_ANIM_TIME_MIN 200
 #define LV_SCROLL_ANIM_TIME_MAX 400
 #define LV_FS_DEFAULT_DRIVE_LETTER 'C'
+// Placement of large constant tables such as font bitmaps (none needed here).
+#define LV_ATTRIBUTE_LARGE_CONST
 
 typedef enum { LV_RESULT_INVALID = 0, LV_RESULT_OK } lv_result_t;
 

@@ -1,16 +1,18 @@
-// Writes a 1-bit font as C tables for the LVGL subset: the glyphs of a
-// bitmap font file (read through FreeType) for the given code point ranges,
-// plus symbols drawn from our own pixel descriptions (symbols.txt).
+// Writes a 1-bit font as a C source in LVGL 9.2's text font format
+// (lv_font_fmt_txt.h): the glyphs of a bitmap font file (read through
+// FreeType) for the given code point ranges, plus symbols drawn from our own
+// pixel descriptions (symbols.txt).
 //
 // fontgen --name N --source FILE --line-height H --base-line B --ranges R
 //         [--symbols FILE --symbol-size small|medium|large --symbol-codes C]
-//         [--advance-delta D] --out FILE.c
+//         [--advance-delta D] [--space-advance A] --out FILE.c
 // Ranges and codes are comma-separated hexadecimal code points or A-B spans.
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -34,6 +36,7 @@ struct Glyph {
 struct Options {
     std::string name, source, ranges, out, symbols, symbol_size = "medium", symbol_codes;
     int line_height = 0, base_line = 0, advance_delta = 0;
+    int space_advance = 0;  // > 0: add a blank U+0020 of this advance
 };
 
 [[noreturn]] void fail(const std::string& why) {
@@ -203,41 +206,227 @@ Glyph from_face(FT_Face face, uint32_t code, const Options& opt) {
     return g;
 }
 
+// One character map over glyphs first .. first + count - 1 (sorted by code).
+struct Cmap {
+    enum Type { kFormat0Full, kSparseTiny, kFormat0Tiny } type;
+    size_t first;
+    size_t count;
+};
+
+bool contiguous(const std::vector<Glyph>& glyphs, size_t first, size_t count) {
+    return glyphs[first + count - 1].unicode - glyphs[first].unicode == count - 1;
+}
+
+// A run of consecutive codes gets a map of its own that needs no list
+// (FORMAT0_TINY) once it is long enough to be worth one. The codes between
+// such runs share a map: a table of one byte a code over their span where
+// the codes are dense (FORMAT0_FULL), else a sorted list of two bytes a code
+// (SPARSE_TINY). Glyph ids follow the code order, so no map needs the
+// per-code glyph offsets of SPARSE_FULL.
+std::vector<Cmap> plan_cmaps(const std::vector<Glyph>& glyphs) {
+    constexpr size_t kMinTinyRun = 8;
+    constexpr uint32_t kMaxSpan = 0xFFFF;  // range_length and list entries are 16 bits
+    std::vector<Cmap> maps;
+    auto close_group = [&](size_t first, size_t count) {
+        if(count == 0) return;
+        uint32_t span = glyphs[first + count - 1].unicode - glyphs[first].unicode + 1;
+        Cmap::Type type = Cmap::kSparseTiny;
+        if(contiguous(glyphs, first, count))
+            type = Cmap::kFormat0Tiny;
+        else if(span < 2 * count && count <= 256)
+            type = Cmap::kFormat0Full;
+        maps.push_back({type, first, count});
+    };
+    size_t group = 0;
+    for(size_t i = 0; i < glyphs.size();) {
+        size_t run = 1;
+        while(i + run < glyphs.size() && glyphs[i + run].unicode == glyphs[i].unicode + run)
+            run++;
+        if(run >= kMinTinyRun) {
+            close_group(group, i - group);
+            maps.push_back({Cmap::kFormat0Tiny, i, run});
+            group = i + run;
+        } else if(glyphs[i + run - 1].unicode - glyphs[group].unicode >= kMaxSpan) {
+            close_group(group, i - group);
+            group = i;
+        }
+        i += run;
+    }
+    close_group(group, glyphs.size() - group);
+    return maps;
+}
+
+// The glyph's pixels as one bit stream, most significant bit first, rows
+// not padded.
+std::vector<uint8_t> pack_bits(const Glyph& g) {
+    std::vector<uint8_t> bytes(static_cast<size_t>(g.w * g.h + 7) / 8, 0);
+    size_t bit = 0;
+    for(const auto& row : g.rows) {
+        for(int x = 0; x < g.w; x++, bit++) {
+            if(row[static_cast<size_t>(x)] == '#')
+                bytes[bit / 8] |= static_cast<uint8_t>(0x80U >> (bit % 8));
+        }
+    }
+    return bytes;
+}
+
+std::string utf8(uint32_t code) {
+    std::string s;
+    if(code < 0x80) {
+        s += static_cast<char>(code);
+    } else if(code < 0x800) {
+        s += static_cast<char>(0xC0 | (code >> 6));
+        s += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        s += static_cast<char>(0xE0 | (code >> 12));
+        s += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (code & 0x3F));
+    }
+    return s;
+}
+
+std::string hex(unsigned v) {
+    char text[8];
+    std::snprintf(text, sizeof(text), "0x%x", v);
+    return text;
+}
+
+std::string upper(std::string s) {
+    for(char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Writes the bitmaps and returns each glyph's offset into them.
+std::vector<size_t> write_bitmaps(std::ostream& out, const std::vector<Glyph>& glyphs) {
+    std::vector<size_t> offsets;
+    size_t offset = 0;
+    out << "static LV_ATTRIBUTE_LARGE_CONST const uint8_t glyph_bitmap[] = {\n";
+    for(const Glyph& g : glyphs) {
+        offsets.push_back(offset);
+        char code[16];
+        std::snprintf(code, sizeof(code), "U+%04X", g.unicode);
+        std::vector<uint8_t> bytes = pack_bits(g);
+        if(bytes.empty()) continue;
+        out << "    /* " << code << " \"" << utf8(g.unicode) << "\" */\n   ";
+        for(size_t i = 0; i < bytes.size(); i++)
+            out << (i && i % 12 == 0 ? "\n    " : " ") << hex(bytes[i]) << ",";
+        out << "\n\n";
+        offset += bytes.size();
+    }
+    if(offset == 0) out << "    0x0,\n";
+    out << "};\n\n";
+    return offsets;
+}
+
+void write_glyph_dsc(std::ostream& out,
+                     const std::vector<Glyph>& glyphs,
+                     const std::vector<size_t>& offsets) {
+    out << "static const lv_font_fmt_txt_glyph_dsc_t glyph_dsc[] = {\n";
+    out << "    {.bitmap_index = 0, .adv_w = 0, .box_w = 0, .box_h = 0, .ofs_x = 0, .ofs_y = 0} /* "
+           "id "
+           "= 0 reserved */,\n";
+    for(size_t i = 0; i < glyphs.size(); i++) {
+        const Glyph& g = glyphs[i];
+        if(g.adv < 0 || g.adv > 255 || g.w > 255 || g.h > 255 || g.ofs_x < -128 || g.ofs_x > 127 ||
+           g.ofs_y < -128 || g.ofs_y > 127 || offsets[i] >= (1U << 20))
+            fail("a glyph does not fit the glyph table's fields");
+        out << "    {.bitmap_index = " << offsets[i] << ", .adv_w = " << g.adv * 16
+            << ", .box_w = " << g.w << ", .box_h = " << g.h << ", .ofs_x = " << g.ofs_x
+            << ", .ofs_y = " << g.ofs_y << "},\n";
+    }
+    out << "};\n\n";
+}
+
+void write_cmaps(std::ostream& out, const std::vector<Glyph>& glyphs) {
+    std::vector<Cmap> maps = plan_cmaps(glyphs);
+    for(size_t m = 0; m < maps.size(); m++) {
+        const Cmap& map = maps[m];
+        uint32_t start = glyphs[map.first].unicode;
+        if(map.type == Cmap::kFormat0Tiny) continue;
+        bool full = map.type == Cmap::kFormat0Full;
+        out << (full ? "static const uint8_t glyph_id_ofs_list_"
+                     : "static const uint16_t unicode_list_")
+            << m << "[] = {\n   ";
+        uint32_t span = glyphs[map.first + map.count - 1].unicode - start + 1;
+        size_t n = full ? span : map.count;
+        std::vector<unsigned> values(n, 0);
+        for(size_t i = 0; i < map.count; i++) {
+            uint32_t rcp = glyphs[map.first + i].unicode - start;
+            if(full)
+                values[rcp] = static_cast<unsigned>(i);
+            else
+                values[i] = rcp;
+        }
+        for(size_t i = 0; i < n; i++)
+            out << (i && i % 8 == 0 ? "\n    " : " ") << hex(values[i]) << (i + 1 < n ? "," : "");
+        out << "\n};\n\n";
+    }
+    out << "static const lv_font_fmt_txt_cmap_t cmaps[] = {\n";
+    for(size_t m = 0; m < maps.size(); m++) {
+        const Cmap& map = maps[m];
+        uint32_t start = glyphs[map.first].unicode;
+        uint32_t span = glyphs[map.first + map.count - 1].unicode - start + 1;
+        std::string list = "NULL", ofs = "NULL", type = "LV_FONT_FMT_TXT_CMAP_FORMAT0_TINY";
+        size_t length = 0;
+        if(map.type == Cmap::kFormat0Full) {
+            ofs = "glyph_id_ofs_list_" + std::to_string(m);
+            length = span;
+            type = "LV_FONT_FMT_TXT_CMAP_FORMAT0_FULL";
+        } else if(map.type == Cmap::kSparseTiny) {
+            list = "unicode_list_" + std::to_string(m);
+            length = map.count;
+            type = "LV_FONT_FMT_TXT_CMAP_SPARSE_TINY";
+        }
+        out << "    {\n        .range_start = " << start << ", .range_length = " << span
+            << ", .glyph_id_start = " << map.first + 1 << ",\n        .unicode_list = " << list
+            << ", .glyph_id_ofs_list = " << ofs << ", .list_length = " << length
+            << ", .type = " << type << "\n    },\n";
+    }
+    out << "};\n\n";
+}
+
+// The same C form as LVGL's font converter writes for its "lvgl" format, so
+// the file builds against LVGL 9.2 itself as well as against our subset.
 void write_font(const Options& opt, const std::vector<Glyph>& glyphs) {
     std::ofstream out(opt.out);
     if(!out) fail("cannot write " + opt.out);
-    out << "/* Generated by fontgen from " << opt.source << "; do not edit. */\n";
-    out << "#include \"lvgl.h\"\n\n";
-    out << "static const uint8_t bitmaps[] = {\n";
-    std::vector<size_t> offsets;
-    size_t offset = 0;
-    for(const Glyph& g : glyphs) {
-        offsets.push_back(offset);
-        out << "    /* U+" << std::hex << g.unicode << std::dec << " */";
-        for(const auto& row : g.rows) {
-            for(int x = 0; x < g.w; x += 8) {
-                unsigned byte = 0;
-                for(int b = 0; b < 8 && x + b < g.w; b++) {
-                    if(row[static_cast<size_t>(x + b)] == '#') byte |= 0x80U >> b;
-                }
-                out << " " << byte << ",";
-                offset++;
-            }
-        }
-        out << "\n";
-    }
-    out << "    0,\n};\n\n";
-    out << "static const lv_font_table_glyph_t glyphs[] = {\n";
-    for(size_t i = 0; i < glyphs.size(); i++) {
-        const Glyph& g = glyphs[i];
-        out << "    {" << g.unicode << ", " << offsets[i] << ", " << g.adv << ", " << g.w << ", "
-            << g.h << ", " << g.ofs_x << ", " << g.ofs_y << "},\n";
-    }
-    out << "};\n\n";
-    out << "static const lv_font_table_dsc_t dsc = {glyphs, " << glyphs.size() << ", bitmaps};\n\n";
+    std::string guard = upper(opt.name);
+    out << "/*\n * " << opt.name << ": generated by fontgen from " << opt.source
+        << "; do not edit.\n * Line height " << opt.line_height << ", base line " << opt.base_line
+        << ", 1 bit per pixel.\n */\n\n";
+    out << "#ifdef LV_LVGL_H_INCLUDE_SIMPLE\n#include \"lvgl.h\"\n#else\n#include "
+           "\"lvgl/lvgl.h\"\n#endif\n\n";
+    out << "#ifndef " << guard << "\n#define " << guard << " 1\n#endif\n\n#if " << guard << "\n\n";
+    std::vector<size_t> offsets = write_bitmaps(out, glyphs);
+    write_glyph_dsc(out, glyphs, offsets);
+    write_cmaps(out, glyphs);
+    out << "static const lv_font_fmt_txt_dsc_t font_dsc = {\n"
+           "    .glyph_bitmap = glyph_bitmap,\n"
+           "    .glyph_dsc = glyph_dsc,\n"
+           "    .cmaps = cmaps,\n"
+           "    .kern_dsc = NULL,\n"
+           "    .kern_scale = 0,\n"
+           "    .cmap_num = "
+        << plan_cmaps(glyphs).size()
+        << ",\n"
+           "    .bpp = 1,\n"
+           "    .kern_classes = 0,\n"
+           "    .bitmap_format = 0,\n};\n\n";
     out << "const lv_font_t " << opt.name
-        << " = {lv_font_table_get_glyph_dsc, lv_font_table_get_glyph_bitmap, " << opt.line_height
-        << ", " << opt.base_line << ", 0, 0, &dsc, NULL, NULL};\n";
+        << " = {\n"
+           "    .get_glyph_dsc = lv_font_get_glyph_dsc_fmt_txt,\n"
+           "    .get_glyph_bitmap = lv_font_get_bitmap_fmt_txt,\n"
+           "    .line_height = "
+        << opt.line_height << ",\n    .base_line = " << opt.base_line
+        << ", /* from the bottom of the line */\n"
+           "    .subpx = LV_FONT_SUBPX_NONE,\n"
+           "    .underline_position = 0,\n"
+           "    .underline_thickness = 0,\n"
+           "    .dsc = &font_dsc,\n"
+           "    .fallback = NULL,\n"
+           "    .user_data = NULL,\n};\n\n";
+    out << "#endif /* " << guard << " */\n";
 }
 
 }  // namespace
@@ -265,6 +454,8 @@ int main(int argc, char** argv) {
             opt.symbol_codes = value;
         else if(key == "--advance-delta")
             opt.advance_delta = std::stoi(value);
+        else if(key == "--space-advance")
+            opt.space_advance = std::stoi(value);
         else if(key == "--out")
             opt.out = value;
         else
@@ -287,6 +478,12 @@ int main(int argc, char** argv) {
         for(uint32_t code : parse_codes(opt.symbol_codes)) {
             glyphs.push_back(from_art(code, symbol_art(art, code, opt.symbol_size), opt));
         }
+    }
+    if(opt.space_advance > 0) {
+        Glyph space;
+        space.unicode = ' ';
+        space.adv = opt.space_advance;
+        glyphs.push_back(space);
     }
     std::sort(glyphs.begin(), glyphs.end(),
               [](const Glyph& a, const Glyph& b) { return a.unicode < b.unicode; });

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "../lv_text.h"
 #include "../lv_widgets_internal.h"
@@ -78,6 +79,50 @@ void label_event(const lv_obj_class_t*, lv_event_t* e) {
         p->x = LV_MAX(p->x, size.x);
         p->y = LV_MAX(p->y, size.y);
     }
+}
+
+// A draw buffer for one glyph's A8 mask at a time, grown to the largest
+// glyph met.
+class GlyphMask {
+public:
+    lv_draw_buf_t* fit(uint32_t w, uint32_t h) {
+        uint32_t stride = lv_draw_buf_width_to_stride(w, LV_COLOR_FORMAT_A8);
+        size_t size = static_cast<size_t>(stride) * h;
+        if(storage_.size() < size) storage_.resize(size);
+        lv_draw_buf_init(&buf_, w, h, LV_COLOR_FORMAT_A8, stride, storage_.data(),
+                         static_cast<uint32_t>(storage_.size()));
+        return &buf_;
+    }
+
+private:
+    std::vector<uint8_t> storage_;
+    lv_draw_buf_t buf_{};
+};
+
+// Draws one letter of a line whose top-left corner is `pos` and whose base
+// line is `baseline` below it. A missing letter's placeholder is an outline
+// filling the line's height.
+void draw_letter(const lv::draw::Target& t,
+                 lv_point_t pos,
+                 int32_t line_height,
+                 int32_t baseline,
+                 lv_font_glyph_dsc_t& g,
+                 GlyphMask& mask,
+                 lv_color_t color,
+                 lv_opa_t opa,
+                 lv_blend_mode_t mode) {
+    if(g.box_w == 0 || g.box_h == 0) return;
+    if(g.is_placeholder) {
+        lv_area_t box{pos.x, pos.y, pos.x + g.box_w - 1, pos.y + line_height - 1};
+        lv::draw::border(t, box, 0, 1, color, opa, mode);
+        return;
+    }
+    const void* bitmap = lv_font_get_glyph_bitmap(&g, mask.fit(g.box_w, g.box_h));
+    if(bitmap == nullptr) return;
+    int32_t gx = pos.x + g.ofs_x;
+    int32_t gy = pos.y + baseline - g.box_h - g.ofs_y;
+    lv::draw::glyph(t, gx, gy, *static_cast<const lv_draw_buf_t*>(bitmap), color, opa, mode);
+    lv_font_glyph_release_draw_data(&g);
 }
 
 }  // namespace
@@ -188,6 +233,7 @@ void lv::draw_label(const draw::Target& t, lv_obj_t* obj, lv_opa_t opa) {
     // Letters sit on the base line of the label's own font.
     int32_t baseline = lh - font->base_line;
     int32_t y = area.y1;
+    GlyphMask mask;
     for(const auto& line : lv::text::layout(text, opt)) {
         if(y > t.clip.y2) break;
         if(y + lh < t.clip.y1) {
@@ -207,12 +253,7 @@ void lv::draw_label(const draw::Target& t, lv_obj_t* obj, lv_opa_t opa) {
             uint32_t next = q < line.end ? lv::text::next_letter(text, &q) : 0;
             lv_font_glyph_dsc_t g;
             lv_font_get_glyph_dsc(font, &g, letter, next);
-            if(g.box_w > 0 && g.box_h > 0 && !g.is_placeholder) {
-                const uint8_t* bitmap = lv_font_get_glyph_bitmap(&g);
-                int32_t gx = x + g.ofs_x;
-                int32_t gy = y + baseline - g.box_h - g.ofs_y;
-                lv::draw::glyph(t, gx, gy, g.box_w, g.box_h, bitmap, color, text_opa, mode);
-            }
+            draw_letter(t, {x, y}, lh, baseline, g, mask, color, text_opa, mode);
             if(g.adv_w > 0) x += g.adv_w + letter_space;
         }
         y += lh + line_space;
