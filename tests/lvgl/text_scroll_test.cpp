@@ -5,6 +5,7 @@
 
 #include "lvgl_env.h"
 #include "lvgl_fonts.h"
+#include "src/lv_text.h"
 
 namespace lvtest {
 namespace {
@@ -83,6 +84,25 @@ TEST_F(TextAndScroll, LinesBreakAfterLvglsBreakCharactersAndKeepTheirBlanks) {
         EXPECT_EQ(lv_obj_get_width(l), c.width) << c.text;
         EXPECT_EQ(lv_obj_get_height(l), c.lines * 13) << c.text;
         lv_obj_delete(l);
+    }
+}
+
+// Line widths come from the words measured while breaking; they must equal
+// the widths measured letter by letter, blanks and letter spaces included.
+TEST_F(TextAndScroll, LineWidthsFromBreakingEqualMeasuredWidths) {
+    const char* texts[] = {"one two three four", "abc,defgh ij-k", "a  b\n\nlonglongword x",
+                           "\xE2\x88\x9E \xE2\x97\x83x, y", " lead and trail "};
+    for(const char* text : texts) {
+        for(int32_t letter_space : {0, 2}) {
+            for(int32_t max_width = 7; max_width <= 80; max_width += 9) {
+                lv::text::Options opt{&lv_font_cubic_12, letter_space, max_width, false};
+                std::string_view sv(text);
+                for(const lv::text::Line& l : lv::text::layout(sv, opt)) {
+                    EXPECT_EQ(l.width, lv::text::width(sv, l.start, l.end, opt.font, letter_space))
+                        << text << " at " << max_width << " from " << l.start;
+                }
+            }
+        }
     }
 }
 

@@ -1,17 +1,63 @@
 #include "lv_text.h"
 
 #include <algorithm>
+#include <array>
+
+#include "lv_font_fmt_txt.h"
 
 namespace lv::text {
 
 namespace {
 
-constexpr std::string_view kBreakChars = " ,.;:-_)]}";
 constexpr size_t kNoBreak = std::string_view::npos;
 
 bool is_break_char(uint32_t letter) {
-    return letter < 0x80 && kBreakChars.find(static_cast<char>(letter)) != std::string_view::npos;
+    switch(letter) {
+    case ' ':
+    case ',':
+    case '.':
+    case ';':
+    case ':':
+    case '-':
+    case '_':
+    case ')':
+    case ']':
+    case '}':
+        return true;
+    default:
+        return false;
+    }
 }
+
+// The advance widths of one font, remembered for ASCII letters while a text
+// is laid out when no font of the chain applies kerning (so that the next
+// letter cannot change a width).
+class Advances {
+public:
+    explicit Advances(const lv_font_t* font) : font_(font), remember_(ignores_next(font)) {
+        known_.fill(-1);
+    }
+    int32_t operator()(uint32_t letter, uint32_t next) {
+        if(is_marker(letter)) return 0;
+        if(!remember_ || letter >= known_.size())
+            return lv_font_get_glyph_width(font_, letter, next);
+        int16_t& w = known_[letter];
+        if(w < 0) w = static_cast<int16_t>(lv_font_get_glyph_width(font_, letter, next));
+        return w;
+    }
+
+private:
+    static bool ignores_next(const lv_font_t* font) {
+        for(const lv_font_t* f = font; f != nullptr; f = f->fallback) {
+            if(f->get_glyph_dsc != lv_font_get_glyph_dsc_fmt_txt) return false;
+            if(static_cast<const lv_font_fmt_txt_dsc_t*>(f->dsc)->kern_dsc != nullptr) return false;
+        }
+        return true;
+    }
+    const lv_font_t* font_;
+    bool remember_;
+    std::array<int16_t, 128> known_;
+};
 
 bool is_newline(uint32_t letter) {
     return letter == '\n' || letter == '\r';
@@ -27,7 +73,7 @@ uint32_t letter_at(std::string_view text, size_t pos) {
 // of a line) its part that fits.
 size_t next_word(std::string_view text,
                  size_t start,
-                 const lv_font_t* font,
+                 Advances& advance,
                  int32_t letter_space,
                  int32_t max_width,
                  int32_t* word_w,
@@ -43,8 +89,7 @@ size_t next_word(std::string_view text,
         size_t i_next_next = i_next;
         letter_next = i_next < text.size() ? next_letter(text, &i_next_next) : 0;
         word_len++;
-        int32_t letter_w =
-            is_marker(letter) ? 0 : lv_font_get_glyph_width(font, letter, letter_next);
+        int32_t letter_w = advance(letter, letter_next);
         cur_w += letter_w;
         if(letter_w > 0) cur_w += letter_space;
         if(break_index == kNoBreak && cur_w - letter_space > max_width) break_index = i;
@@ -89,38 +134,46 @@ bool is_marker(uint32_t letter) {
     return letter < 32;
 }
 
-int32_t width(
-    std::string_view text, size_t start, size_t end, const lv_font_t* font, int32_t letter_space) {
-    if(font == nullptr) return 0;
+namespace {
+
+int32_t width_with(
+    std::string_view text, size_t start, size_t end, Advances& advance, int32_t letter_space) {
     int32_t w = 0;
     size_t pos = start;
     while(pos < end) {
         uint32_t letter = next_letter(text, &pos);
-        uint32_t next = pos < end ? letter_at(text, pos) : 0;
-        int32_t letter_w = is_marker(letter) ? 0 : lv_font_get_glyph_width(font, letter, next);
+        int32_t letter_w = advance(letter, pos < end ? letter_at(text, pos) : 0);
         if(letter_w > 0) w += letter_w + letter_space;
     }
     return w > 0 ? w - letter_space : 0;
 }
 
-size_t next_line(std::string_view text, size_t start, const Options& opt) {
+size_t next_line_with(std::string_view text,
+                      size_t start,
+                      const Options& opt,
+                      Advances& advance,
+                      int32_t* line_width) {
+    *line_width = 0;
     if(start >= text.size() || opt.font == nullptr) return 0;
     if(opt.expand) {
         size_t i = start;
         while(i < text.size() && !is_newline(static_cast<uint8_t>(text[i])))
             i++;
         if(i < text.size()) i++;  // the newline belongs to the line
+        *line_width = -1;         // not measured on the way
         return i - start;
     }
     int32_t max_width = opt.max_width;
+    // The words' widths each end with a letter space, the line's does not.
+    int32_t used = 0;
     size_t i = start;
     while(i < text.size() && max_width > 0) {
         int32_t word_w = 0;
-        size_t advance =
-            next_word(text, i, opt.font, opt.letter_space, max_width, &word_w, i == start);
+        size_t len = next_word(text, i, advance, opt.letter_space, max_width, &word_w, i == start);
         max_width -= word_w;
-        if(advance == 0) break;
-        i += advance;
+        used += word_w;
+        if(len == 0) break;
+        i += len;
         if(is_newline(static_cast<uint8_t>(text[start]))) break;
         if(i < text.size() && is_newline(static_cast<uint8_t>(text[i]))) {
             i++;
@@ -128,17 +181,43 @@ size_t next_line(std::string_view text, size_t start, const Options& opt) {
         }
     }
     // Always at least one letter, so that layout ends.
-    if(i == start) next_letter(text, &i);
+    if(i == start) {
+        next_letter(text, &i);
+        *line_width = width_with(text, start, i, advance, opt.letter_space);
+        return i - start;
+    }
+    *line_width = used > 0 ? used - opt.letter_space : 0;
     return i - start;
 }
 
-std::vector<Line> layout(std::string_view text, const Options& opt) {
+}  // namespace
+
+int32_t width(
+    std::string_view text, size_t start, size_t end, const lv_font_t* font, int32_t letter_space) {
+    if(font == nullptr) return 0;
+    Advances advance(font);
+    return width_with(text, start, end, advance, letter_space);
+}
+
+size_t next_line(std::string_view text, size_t start, const Options& opt, int32_t* line_width) {
+    if(opt.font == nullptr) {
+        *line_width = 0;
+        return 0;
+    }
+    Advances advance(opt.font);
+    return next_line_with(text, start, opt, advance, line_width);
+}
+
+std::vector<Line> layout(std::string_view text, const Options& opt, bool widths) {
     std::vector<Line> lines;
     if(opt.font == nullptr) return lines;
+    Advances advance(opt.font);
     size_t start = 0;
     while(start < text.size()) {
-        size_t end = start + next_line(text, start, opt);
-        lines.push_back({start, end, width(text, start, end, opt.font, opt.letter_space)});
+        int32_t w = 0;
+        size_t end = start + next_line_with(text, start, opt, advance, &w);
+        if(w < 0) w = widths ? width_with(text, start, end, advance, opt.letter_space) : 0;
+        lines.push_back({start, end, w});
         start = end;
     }
     return lines;

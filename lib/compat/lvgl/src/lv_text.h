@@ -37,9 +37,11 @@ bool is_marker(uint32_t letter);
 // The width of text[start, end): advances and letter spaces between them.
 int32_t width(
     std::string_view text, size_t start, size_t end, const lv_font_t* font, int32_t letter_space);
-// The length in bytes of the line that starts at `start`.
-size_t next_line(std::string_view text, size_t start, const Options& opt);
-std::vector<Line> layout(std::string_view text, const Options& opt);
+// The length in bytes of the line that starts at `start`, and its width.
+size_t next_line(std::string_view text, size_t start, const Options& opt, int32_t* line_width);
+// The lines of the text; their widths only when `widths` (drawing
+// left-aligned text needs none).
+std::vector<Line> layout(std::string_view text, const Options& opt, bool widths = true);
 // The size of the laid-out text; an empty text is one line high, and a text
 // ending in a newline one line higher.
 lv_point_t size(std::string_view text, const Options& opt, int32_t line_space);

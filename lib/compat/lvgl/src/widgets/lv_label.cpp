@@ -234,7 +234,8 @@ void lv::draw_label(const draw::Target& t, lv_obj_t* obj, lv_opa_t opa) {
     int32_t baseline = lh - font->base_line;
     int32_t y = area.y1;
     GlyphMask mask;
-    for(const auto& line : lv::text::layout(text, opt)) {
+    for(const auto& line : lv::text::layout(
+            text, opt, align == LV_TEXT_ALIGN_CENTER || align == LV_TEXT_ALIGN_RIGHT)) {
         if(y > t.clip.y2) break;
         if(y + lh < t.clip.y1) {
             y += lh + line_space;
