@@ -14,7 +14,8 @@ inline lv_opa_t mask_opa(const Target& t, int32_t x, int32_t y, lv_opa_t opa) {
     uint8_t m = round_coverage(t.mask->area, t.mask->radius, x, y);
     if(x < t.mask->area.x1 || x > t.mask->area.x2 || y < t.mask->area.y1 || y > t.mask->area.y2)
         m = 0;
-    return m == 255 ? opa : color::div255(opa * m);
+    uint32_t v = uint32_t{opa} * m;
+    return m == 255 ? opa : static_cast<lv_opa_t>((v + 1 + (v >> 8)) >> 8);
 }
 
 }  // namespace

@@ -15,25 +15,19 @@ namespace lv::draw {
 
 // `src` over `dst` with opacity `opa` in blend mode `mode`.
 inline uint8_t blend_channel(uint8_t src, uint8_t dst, lv_opa_t opa, lv_blend_mode_t mode) {
-    using color::div255;
-    switch(mode) {
-    case LV_BLEND_MODE_ADDITIVE:
-        return static_cast<uint8_t>(std::min<uint32_t>(255, dst + div255(src * opa)));
-    case LV_BLEND_MODE_SUBTRACTIVE:
-        return static_cast<uint8_t>(std::max<int32_t>(0, dst - div255(src * opa)));
-    case LV_BLEND_MODE_MULTIPLY:
-        src = div255(src * dst);
-        break;
-    default:
-        break;
-    }
-    if(opa == 255) return src;
-    return div255(src * opa + dst * (255U - opa));
+    return color::blend_mix(color::blend_op(src, dst, mode), dst, opa);
 }
 
-// Opacity `opa` reduced by coverage or alpha `cov`.
-inline lv_opa_t opa_scale(lv_opa_t opa, uint8_t cov) {
-    return cov == 255 ? opa : color::div255(opa * cov);
+// A coverage mask combined with another one, as LVGL combines masks.
+inline uint8_t mask_mix(uint8_t mask, uint8_t other) {
+    if(other >= LV_OPA_MAX) return mask;
+    if(other <= LV_OPA_MIN) return 0;
+    return color::udiv255(uint32_t{mask} * other);
+}
+
+// A pixel's opacity from the draw's opacity and its coverage `mask`.
+inline lv_opa_t mask_opa(uint8_t mask, lv_opa_t opa) {
+    return opa >= LV_OPA_MAX ? mask : color::opa_mix2(mask, opa);
 }
 
 struct L8 {
@@ -80,8 +74,9 @@ struct Bgr {
 using Rgb888 = Bgr<3>;
 using Xrgb8888 = Bgr<4>;
 
-// A destination with its own alpha: what is drawn over a transparent pixel
-// keeps its opacity there.
+// A destination with its own alpha (LVGL's lv_color_32_32_mix): over a
+// transparent pixel the colour keeps its opacity, over a partly transparent
+// one the opacities combine.
 struct Argb8888 {
     static constexpr int kSize = 4;
     using Px = lv_color_t;
@@ -90,25 +85,28 @@ struct Argb8888 {
     static void set(uint8_t* p, Px c) { Xrgb8888::set(p, c); }
     static void run(uint8_t* p, int32_t n, Px c) { Xrgb8888::run(p, n, c); }
     static void mix(uint8_t* p, Px c, lv_opa_t o, lv_blend_mode_t m) {
-        using color::div255;
+        if(m != LV_BLEND_MODE_NORMAL) {
+            c = {color::blend_op(c.blue, p[0], m), color::blend_op(c.green, p[1], m),
+                 color::blend_op(c.red, p[2], m)};
+        }
         uint8_t dst_a = p[3];
-        if(dst_a == 0) {
+        if(o >= LV_OPA_MAX || dst_a <= LV_OPA_MIN) {
             p[0] = c.blue;
             p[1] = c.green;
             p[2] = c.red;
             p[3] = o;
             return;
         }
-        if(m != LV_BLEND_MODE_NORMAL) {
-            Rgb888::mix(p, c, o, m);
-            return;
+        if(o <= LV_OPA_MIN) return;
+        lv_opa_t out_a = 255;
+        if(dst_a != 255) {
+            out_a = static_cast<lv_opa_t>(255 - color::opa_mix2(255 - o, 255 - dst_a));
+            o = static_cast<lv_opa_t>(o * 255U / out_a);
         }
-        uint32_t out_a = o + div255(dst_a * (255U - o));
-        uint32_t dst_w = div255(dst_a * (255U - o));
-        p[0] = static_cast<uint8_t>((c.blue * o + p[0] * dst_w) / out_a);
-        p[1] = static_cast<uint8_t>((c.green * o + p[1] * dst_w) / out_a);
-        p[2] = static_cast<uint8_t>((c.red * o + p[2] * dst_w) / out_a);
-        p[3] = static_cast<uint8_t>(out_a);
+        p[0] = color::blend_mix(c.blue, p[0], o);
+        p[1] = color::blend_mix(c.green, p[1], o);
+        p[2] = color::blend_mix(c.red, p[2], o);
+        p[3] = out_a;
     }
     static void put(uint8_t* p, lv_color_t c, lv_opa_t o, lv_blend_mode_t m) { mix(p, c, o, m); }
 };
@@ -168,7 +166,7 @@ void fill_row(uint8_t* p,
               lv_opa_t opa,
               const lv_opa_t* opas,
               lv_blend_mode_t mode) {
-    if(opas == nullptr && opa == 255 && mode == LV_BLEND_MODE_NORMAL) {
+    if(opas == nullptr && opa >= LV_OPA_MAX && mode == LV_BLEND_MODE_NORMAL) {
         if constexpr(std::is_same_v<Colors, SameColor<typename D::Px>>) {
             D::run(p, n, colors.c);
         } else {
@@ -183,25 +181,35 @@ void fill_row(uint8_t* p,
     }
 }
 
-// Blends `n` source pixels at opacity `opa`, each also reduced by its alpha
-// and, when `mask` is given, by its coverage.
+// Blends `n` source pixels at opacity `opa`, reduced by their coverage
+// `mask` when given and, for sources with alpha, by their alpha; the cases
+// combine opacities as LVGL's image blending does.
 template <class D>
 void image_row(uint8_t* p,
                int32_t n,
                const lv_color32_t* src,
+               bool has_alpha,
                lv_opa_t opa,
                const lv_opa_t* mask,
                lv_blend_mode_t mode) {
-    bool plain = mask == nullptr && opa == 255 && mode == LV_BLEND_MODE_NORMAL;
+    using color::opa_mix2;
+    bool opaque = opa >= LV_OPA_MAX;
+    bool plain = mask == nullptr && opaque && mode == LV_BLEND_MODE_NORMAL;
     for(int32_t i = 0; i < n; i++, p += D::kSize) {
         lv_color32_t s = src[i];
-        if(s.alpha < LV_OPA_MIN) continue;
-        if(plain && s.alpha == 255) {
+        lv_opa_t a = has_alpha ? s.alpha : 255;
+        if(a == 0) continue;
+        if(plain && a >= LV_OPA_MAX) {
             D::set(p, D::from(s));
             continue;
         }
-        lv_opa_t o = opa_scale(opa, s.alpha);
-        if(mask) o = opa_scale(o, mask[i]);
+        lv_opa_t o;
+        if(!has_alpha)
+            o = mask ? mask_opa(mask[i], opa) : opa;
+        else if(mask == nullptr)
+            o = opaque ? a : opa_mix2(a, opa);
+        else
+            o = opaque ? opa_mix2(a, mask[i]) : color::opa_mix3(a, mask[i], opa);
         if(o != 0) D::mix(p, D::from(s), o, mode);
     }
 }

@@ -75,10 +75,8 @@ void fill_partial(const Target& t,
     lv_opa_t opas[kChunk];
     shape.row(y, x1, x2, cov);
     if(mask) mask->row(y, x1, x2, m);
-    for(int32_t i = 0; i < n; i++) {
-        lv_opa_t o = opa_scale(opa, cov[i]);
-        opas[i] = mask ? opa_scale(o, m[i]) : o;
-    }
+    for(int32_t i = 0; i < n; i++)
+        opas[i] = mask_opa(mask ? mask_mix(cov[i], m[i]) : cov[i], opa);
     fill_row<D>(px_ptr(t, x1, y, D::kSize), n, colors, opa, opas, mode);
 }
 
@@ -127,10 +125,17 @@ void fill_span(const Target& t,
     partial(f2 + 1, x2);
 }
 
+// The colour at `pos` of a two-stop gradient `len` pixels long, as LVGL
+// computes its gradient map: the stops sit at 0 and (255 * len) >> 8 (the
+// last pixel for up to 256 pixels), between them the weight of `to` is
+// pos * 255 / span and each channel is rounded down.
 lv_color_t grad_at(lv_color_t from, lv_color_t to, int32_t pos, int32_t len) {
-    if(len <= 1) return from;
-    auto mix = static_cast<uint8_t>(255 - pos * 255 / (len - 1));
-    return color::mix(from, to, mix);
+    int32_t last = (255 * len) >> 8;
+    if(pos <= 0) return from;
+    if(pos >= last) return to;
+    auto mix = static_cast<uint32_t>(pos * 255 / last);
+    auto channel = [&](uint8_t a, uint8_t b) { return color::udiv255(b * mix + a * (255 - mix)); };
+    return {channel(from.blue, to.blue), channel(from.green, to.green), channel(from.red, to.red)};
 }
 
 }  // namespace
@@ -144,7 +149,7 @@ void fill_rect(const Target& t,
                lv_grad_dir_t grad_dir,
                lv_color_t grad_color) {
     lv_area_t c;
-    if(opa < LV_OPA_MIN || !clipped(t, area, &c)) return;
+    if(opa <= LV_OPA_MIN || !clipped(t, area, &c)) return;
     Solid shape{{area, clamp_radius(area, radius)}};
     with_format(static_cast<lv_color_format_t>(t.buf->header.cf), [&](auto fmt) {
         using D = decltype(fmt);
@@ -182,7 +187,7 @@ void border(const Target& t,
               {{area.x1 + width, area.y1 + width, area.x2 - width, area.y2 - width},
                std::max(0, r - width)}};
     lv_area_t c;
-    if(opa < LV_OPA_MIN || !clipped(t, area, &c)) return;
+    if(opa <= LV_OPA_MIN || !clipped(t, area, &c)) return;
     const lv_area_t& in = ring.inner.a;
     with_format(static_cast<lv_color_format_t>(t.buf->header.cf), [&](auto fmt) {
         using D = decltype(fmt);

@@ -155,16 +155,49 @@ bool is_indexed(lv_color_format_t cf) {
     return cf >= LV_COLOR_FORMAT_I1 && cf <= LV_COLOR_FORMAT_I8;
 }
 
-lv_color32_t recolored(lv_color32_t px, const ImageStyle& s) {
-    lv_color_t c = color::mix(s.recolor, {px.blue, px.green, px.red}, s.recolor_opa);
-    return {c.blue, c.green, c.red, px.alpha};
+// Sources whose pixels carry an alpha (A8's is all they carry).
+bool has_alpha(lv_color_format_t cf) {
+    return cf == LV_COLOR_FORMAT_ARGB8888 || cf == LV_COLOR_FORMAT_A8 || is_indexed(cf);
 }
 
-// The source column or row of destination coordinate `d` (relative to the
-// image's top-left corner) at `scale` about `pivot`.
-int32_t source_of(int32_t d, int32_t pivot, uint32_t scale) {
-    if(scale == LV_SCALE_NONE) return d;
-    return pivot + static_cast<int32_t>(std::floor((d - pivot) * 256.0 / scale));
+// LVGL's recolouring: recolor * opa + pixel * (255 - opa), divided by 256.
+lv_color32_t recolored(lv_color32_t px, const ImageStyle& s) {
+    uint32_t mix = s.recolor_opa;
+    auto channel = [&](uint8_t re, uint8_t c) {
+        return static_cast<uint8_t>((re * mix + c * (255 - mix)) >> 8);
+    };
+    return {channel(s.recolor.blue, px.blue), channel(s.recolor.green, px.green),
+            channel(s.recolor.red, px.red), px.alpha};
+}
+
+// Where a destination coordinate `d` (relative to the image's top-left
+// corner) falls in the source, in 1/256 pixels: LVGL's inverse transform,
+// truncated towards zero like its integer division.
+int32_t to_source_256(int32_t d, int32_t pivot, uint32_t scale) {
+    return static_cast<int32_t>(int64_t{d - pivot} * 65536 / scale) + pivot * 256;
+}
+
+// The source column of each destination column d1..d2 as LVGL's
+// nearest-neighbour scaling picks it: the two ends are transformed, the
+// columns between step evenly from the first, and every position is moved
+// by half a pixel (0x80) before it is cut to a whole pixel. -1: outside.
+void source_columns(
+    int32_t d1, int32_t d2, int32_t pivot, uint32_t scale, int32_t w, int32_t* out) {
+    int32_t xs1 = to_source_256(d1, pivot, scale);
+    int32_t xs2 = to_source_256(d2, pivot, scale);
+    int32_t n = d2 - d1 + 1;
+    int64_t step = n > 1 ? int64_t{256} * (xs2 - xs1) / (n - 1) : 0;
+    for(int32_t i = 0; i < n; i++) {
+        auto xs = static_cast<int32_t>(xs1 + 0x80 + ((step * i) >> 8));
+        int32_t sx = xs >> 8;
+        out[i] = sx >= 0 && sx < w ? sx : -1;
+    }
+}
+
+// The source row of destination row `d`, as above (-1: outside).
+int32_t source_row(int32_t d, int32_t pivot, uint32_t scale, int32_t h) {
+    int32_t sy = (to_source_256(d, pivot, scale) + 0x80) >> 8;
+    return sy >= 0 && sy < h ? sy : -1;
 }
 
 }  // namespace
@@ -193,7 +226,7 @@ ImageView view_of(const lv_image_header_t& header, const uint8_t* data, uint32_t
 }
 
 void image(const Target& t, const ImageView& img, lv_point_t pos, const ImageStyle& s) {
-    if(s.opa < LV_OPA_MIN || img.w <= 0 || img.h <= 0 || s.scale_x == 0 || s.scale_y == 0) return;
+    if(s.opa <= LV_OPA_MIN || img.w <= 0 || img.h <= 0 || s.scale_x == 0 || s.scale_y == 0) return;
     DecodeFn decode_fn = decoder_for(img);
     if(decode_fn == nullptr) return;
     lv_area_t area;
@@ -214,22 +247,21 @@ void image(const Target& t, const ImageView& img, lv_point_t pos, const ImageSty
         recolor = false;
     }
     // Scaled: every row takes the same source columns.
+    bool scaled = s.scale_x != LV_SCALE_NONE || s.scale_y != LV_SCALE_NONE;
     std::vector<int32_t> columns;
-    if(s.scale_x != LV_SCALE_NONE || s.scale_y != LV_SCALE_NONE) {
+    if(scaled) {
         columns.resize(static_cast<size_t>(lv_area_get_width(&c)));
-        for(int32_t x = c.x1; x <= c.x2; x++) {
-            int32_t sx = source_of(x - pos.x, s.pivot.x, s.scale_x);
-            columns[static_cast<size_t>(x - c.x1)] = sx >= 0 && sx < img.w ? sx : -1;
-        }
+        source_columns(c.x1 - pos.x, c.x2 - pos.x, s.pivot.x, s.scale_x, img.w, columns.data());
     }
+    bool alpha = has_alpha(img.cf);
     RoundRect mask{};
     if(t.mask) mask = {t.mask->area, t.mask->radius};
 
     with_format(static_cast<lv_color_format_t>(t.buf->header.cf), [&](auto fmt) {
         using D = decltype(fmt);
         for(int32_t y = c.y1; y <= c.y2; y++) {
-            int32_t sy = source_of(y - pos.y, s.pivot.y, s.scale_y);
-            if(sy < 0 || sy >= img.h || (t.mask && mask.row_outside(y))) continue;
+            int32_t sy = scaled ? source_row(y - pos.y, s.pivot.y, s.scale_y, img.h) : y - pos.y;
+            if(sy < 0 || (t.mask && mask.row_outside(y))) continue;
             for(int32_t cx1 = c.x1; cx1 <= c.x2; cx1 += kChunk) {
                 int32_t cx2 = std::min(c.x2, cx1 + kChunk - 1);
                 int32_t n = cx2 - cx1 + 1;
@@ -246,7 +278,7 @@ void image(const Target& t, const ImageView& img, lv_point_t pos, const ImageSty
                 lv_opa_t m[kChunk];
                 bool masked = t.mask && !mask.row_full(y, cx1, cx2);
                 if(masked) mask.row(y, cx1, cx2, m);
-                image_row<D>(px_ptr(t, cx1, y, D::kSize), n, px, s.opa, masked ? m : nullptr,
+                image_row<D>(px_ptr(t, cx1, y, D::kSize), n, px, alpha, s.opa, masked ? m : nullptr,
                              s.blend_mode);
             }
         }

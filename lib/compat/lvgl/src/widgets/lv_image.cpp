@@ -1,5 +1,6 @@
 #include "lv_image.h"
 
+#include "../lv_color_ops.h"
 #include "../lv_image_decoder.h"
 #include "../lv_widgets_internal.h"
 
@@ -209,7 +210,7 @@ void lv::draw_image(const draw::Target& t, lv_obj_t* obj, lv_opa_t opa) {
         break;
     }
     draw::ImageStyle style{};
-    style.opa = static_cast<lv_opa_t>(opa * lv_obj_get_style_image_opa(obj, LV_PART_MAIN) / 255);
+    style.opa = lv::color::opa_apply(lv_obj_get_style_image_opa(obj, LV_PART_MAIN), opa);
     style.recolor = lv_obj_get_style_image_recolor(obj, LV_PART_MAIN);
     style.recolor_opa = lv_obj_get_style_image_recolor_opa(obj, LV_PART_MAIN);
     style.scale_x = img->scale_x;
