@@ -26,7 +26,7 @@ inline uint8_t mask_mix(uint8_t mask, uint8_t other) {
 }
 
 // A pixel's opacity from the draw's opacity and its coverage `mask`.
-inline lv_opa_t mask_opa(uint8_t mask, lv_opa_t opa) {
+inline lv_opa_t cover_opa(uint8_t mask, lv_opa_t opa) {
     return opa >= LV_OPA_MAX ? mask : color::opa_mix2(mask, opa);
 }
 
@@ -205,7 +205,7 @@ void image_row(uint8_t* p,
         }
         lv_opa_t o;
         if(!has_alpha)
-            o = mask ? mask_opa(mask[i], opa) : opa;
+            o = mask ? cover_opa(mask[i], opa) : opa;
         else if(mask == nullptr)
             o = opaque ? a : opa_mix2(a, opa);
         else

@@ -76,7 +76,7 @@ void fill_partial(const Target& t,
     shape.row(y, x1, x2, cov);
     if(mask) mask->row(y, x1, x2, m);
     for(int32_t i = 0; i < n; i++)
-        opas[i] = mask_opa(mask ? mask_mix(cov[i], m[i]) : cov[i], opa);
+        opas[i] = cover_opa(mask ? mask_mix(cov[i], m[i]) : cov[i], opa);
     fill_row<D>(px_ptr(t, x1, y, D::kSize), n, colors, opa, opas, mode);
 }
 

@@ -225,64 +225,101 @@ ImageView view_of(const lv_image_header_t& header, const uint8_t* data, uint32_t
     return v;
 }
 
+namespace {
+
+// What a draw decides once: the decoder, the palette after recolouring,
+// the source columns of a scaled image, the round mask.
+struct ImageDraw {
+    const Target& t;
+    const ImageStyle& s;
+    lv_point_t pos;
+    lv_area_t c;  // the pixels drawn
+    ImageView src;
+    DecodeFn decode_fn;
+    bool alpha;
+    bool alpha_only;
+    bool recolor;  // per pixel: indexed images are recoloured in `palette`
+    bool scaled;
+    std::array<lv_color32_t, 256> palette;
+    std::vector<int32_t> columns;  // scaled: the source column of each of c's
+    RoundRect mask;
+
+    ImageDraw(const Target& target,
+              const ImageView& img,
+              lv_point_t p,
+              const ImageStyle& style,
+              const lv_area_t& clip)
+        : t(target),
+          s(style),
+          pos(p),
+          c(clip),
+          src(img),
+          decode_fn(decoder_for(img)),
+          alpha(has_alpha(img.cf)),
+          alpha_only(img.cf == LV_COLOR_FORMAT_A8),
+          recolor(!alpha_only && style.recolor_opa > LV_OPA_MIN),
+          scaled(style.scale_x != LV_SCALE_NONE || style.scale_y != LV_SCALE_NONE),
+          mask{} {
+        if(recolor && is_indexed(img.cf)) {
+            for(size_t i = 0; i < (1U << lv_color_format_get_bpp(img.cf)); i++)
+                palette[i] = recolored(img.palette[i], s);
+            src.palette = palette.data();
+            recolor = false;
+        }
+        if(scaled) {
+            columns.resize(static_cast<size_t>(lv_area_get_width(&c)));
+            source_columns(c.x1 - pos.x, c.x2 - pos.x, s.pivot.x, s.scale_x, img.w, columns.data());
+        }
+        if(t.mask) mask = {t.mask->area, t.mask->radius};
+    }
+
+    // The source pixels of [x1, x2] on source row sy, recoloured.
+    void decode_chunk(int32_t sy, int32_t x1, int32_t x2, lv_color32_t* px) const {
+        int32_t n = x2 - x1 + 1;
+        const int32_t* xs = scaled ? &columns[static_cast<size_t>(x1 - c.x1)] : nullptr;
+        decode_fn(src, sy, x1 - pos.x, xs, n, px);
+        if(alpha_only) {
+            for(int32_t i = 0; i < n; i++)
+                px[i] = {s.recolor.blue, s.recolor.green, s.recolor.red, px[i].alpha};
+        } else if(recolor) {
+            for(int32_t i = 0; i < n; i++)
+                px[i] = recolored(px[i], s);
+        }
+    }
+
+    template <class D>
+    void rows() const {
+        for(int32_t y = c.y1; y <= c.y2; y++) {
+            int32_t sy = scaled ? source_row(y - pos.y, s.pivot.y, s.scale_y, src.h) : y - pos.y;
+            if(sy < 0 || (t.mask && mask.row_outside(y))) continue;
+            for(int32_t x1 = c.x1; x1 <= c.x2; x1 += kChunk) {
+                int32_t x2 = std::min(c.x2, x1 + kChunk - 1);
+                lv_color32_t px[kChunk];
+                decode_chunk(sy, x1, x2, px);
+                lv_opa_t m[kChunk];
+                bool masked = t.mask && !mask.row_full(y, x1, x2);
+                if(masked) mask.row(y, x1, x2, m);
+                image_row<D>(px_ptr(t, x1, y, D::kSize), x2 - x1 + 1, px, alpha, s.opa,
+                             masked ? m : nullptr, s.blend_mode);
+            }
+        }
+    }
+};
+
+}  // namespace
+
 void image(const Target& t, const ImageView& img, lv_point_t pos, const ImageStyle& s) {
     if(s.opa <= LV_OPA_MIN || img.w <= 0 || img.h <= 0 || s.scale_x == 0 || s.scale_y == 0) return;
-    DecodeFn decode_fn = decoder_for(img);
-    if(decode_fn == nullptr) return;
+    if(decoder_for(img) == nullptr) return;
     lv_area_t area;
     lv_image_buf_get_transformed_area(&area, img.w, img.h, 0, static_cast<uint16_t>(s.scale_x),
                                       static_cast<uint16_t>(s.scale_y), &s.pivot);
     lv_area_move(&area, pos.x, pos.y);
     lv_area_t c;
     if(!clipped(t, area, &c)) return;
-
-    ImageView src = img;
-    bool alpha_only = img.cf == LV_COLOR_FORMAT_A8;
-    bool recolor = !alpha_only && s.recolor_opa > LV_OPA_MIN;
-    std::array<lv_color32_t, 256> palette;
-    if(recolor && is_indexed(img.cf)) {
-        for(size_t i = 0; i < (1U << lv_color_format_get_bpp(img.cf)); i++)
-            palette[i] = recolored(img.palette[i], s);
-        src.palette = palette.data();
-        recolor = false;
-    }
-    // Scaled: every row takes the same source columns.
-    bool scaled = s.scale_x != LV_SCALE_NONE || s.scale_y != LV_SCALE_NONE;
-    std::vector<int32_t> columns;
-    if(scaled) {
-        columns.resize(static_cast<size_t>(lv_area_get_width(&c)));
-        source_columns(c.x1 - pos.x, c.x2 - pos.x, s.pivot.x, s.scale_x, img.w, columns.data());
-    }
-    bool alpha = has_alpha(img.cf);
-    RoundRect mask{};
-    if(t.mask) mask = {t.mask->area, t.mask->radius};
-
-    with_format(static_cast<lv_color_format_t>(t.buf->header.cf), [&](auto fmt) {
-        using D = decltype(fmt);
-        for(int32_t y = c.y1; y <= c.y2; y++) {
-            int32_t sy = scaled ? source_row(y - pos.y, s.pivot.y, s.scale_y, img.h) : y - pos.y;
-            if(sy < 0 || (t.mask && mask.row_outside(y))) continue;
-            for(int32_t cx1 = c.x1; cx1 <= c.x2; cx1 += kChunk) {
-                int32_t cx2 = std::min(c.x2, cx1 + kChunk - 1);
-                int32_t n = cx2 - cx1 + 1;
-                lv_color32_t px[kChunk];
-                const int32_t* xs = columns.empty() ? nullptr : &columns[size_t(cx1 - c.x1)];
-                decode_fn(src, sy, cx1 - pos.x, xs, n, px);
-                if(alpha_only) {
-                    for(int32_t i = 0; i < n; i++)
-                        px[i] = {s.recolor.blue, s.recolor.green, s.recolor.red, px[i].alpha};
-                } else if(recolor) {
-                    for(int32_t i = 0; i < n; i++)
-                        px[i] = recolored(px[i], s);
-                }
-                lv_opa_t m[kChunk];
-                bool masked = t.mask && !mask.row_full(y, cx1, cx2);
-                if(masked) mask.row(y, cx1, cx2, m);
-                image_row<D>(px_ptr(t, cx1, y, D::kSize), n, px, alpha, s.opa, masked ? m : nullptr,
-                             s.blend_mode);
-            }
-        }
-    });
+    ImageDraw draw(t, img, pos, s, c);
+    with_format(static_cast<lv_color_format_t>(t.buf->header.cf),
+                [&](auto fmt) { draw.rows<decltype(fmt)>(); });
 }
 
 }  // namespace lv::draw
