@@ -221,6 +221,24 @@ TEST_F(Render, TransformedAreaScalesTheCornersAboutThePivot) {
     }
 }
 
+TEST_F(Render, ScalingAnImageInvalidatesItsTransformedArea) {
+    static const uint8_t pixels[4 * 2 * 3] = {};
+    lv_image_dsc_t dsc{};
+    dsc.header = {LV_IMAGE_HEADER_MAGIC, LV_COLOR_FORMAT_RGB888, 0, 4, 2, 12, 0};
+    dsc.data_size = sizeof(pixels);
+    dsc.data = pixels;
+    open(16, 8, LV_COLOR_FORMAT_RGB888);
+    lv_obj_t* img = lv_image_create(lv_screen_active());
+    lv_image_set_src(img, &dsc);
+    lv_obj_set_pos(img, 6, 3);
+    lv_refr_now(display->disp);
+    display->flushed.clear();
+    lv_image_set_scale(img, 512);  // about the centre (2, 1): -2..5 x -1..2
+    lv_refr_now(display->disp);
+    ASSERT_EQ(display->flushed.size(), 1u);
+    EXPECT_EQ(display->flushed[0], (lv_area_t{4, 2, 11, 5}));
+}
+
 TEST_F(Render, ScaledImagesTakeTheSourcePixelsLvglsNearestNeighbourPicks) {
     // Each end of a row goes back through the inverse scale about the pivot
     // ((d - pivot) * 65536 / scale + pivot * 256); the columns between step
