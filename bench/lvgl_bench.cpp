@@ -243,6 +243,70 @@ void BM_LvglBackParagraphFullRedraw(benchmark::State& state) {
 }
 BENCHMARK(BM_LvglBackParagraphFullRedraw);
 
+// Twenty 16 x 16 icons on a back display of their own, 4 rows of 5: soft
+// edged ARGB8888 discs, or one-bit icons recoloured like the list's.
+struct IconScreen {
+    Screen screen;
+    std::vector<uint8_t> data;
+    lv_image_dsc_t dsc{};
+};
+
+void build_icons(IconScreen& s, lv_color_format_t cf) {
+    scenes();  // starts the library
+    make_display(s.screen, 160, 80, LV_COLOR_FORMAT_L8);
+    if(cf == LV_COLOR_FORMAT_ARGB8888) {
+        for(int y = 0; y < 16; y++) {
+            for(int x = 0; x < 16; x++) {
+                int d2 = (2 * x - 15) * (2 * x - 15) + (2 * y - 15) * (2 * y - 15);
+                int alpha = d2 < 150 ? 255 : d2 > 260 ? 0 : (260 - d2) * 255 / 110;
+                s.data.insert(s.data.end(),
+                              {static_cast<uint8_t>(x * 16), 0x80, static_cast<uint8_t>(y * 16),
+                               static_cast<uint8_t>(alpha)});
+            }
+        }
+    } else {
+        s.data = {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+        for(int y = 0; y < 16; y++) {
+            uint16_t row = static_cast<uint16_t>(0x8001 | (0x8000 >> y) | (1 << y) | 0x0180);
+            s.data.insert(s.data.end(),
+                          {static_cast<uint8_t>(row >> 8), static_cast<uint8_t>(row)});
+        }
+    }
+    s.dsc.header = {LV_IMAGE_HEADER_MAGIC, cf, 0, 16, 16, lv_draw_buf_width_to_stride(16, cf), 0};
+    s.dsc.data_size = static_cast<uint32_t>(s.data.size());
+    s.dsc.data = s.data.data();
+    lv_obj_t* scr = lv_display_get_screen_active(s.screen.disp);
+    for(int i = 0; i < 20; i++) {
+        lv_obj_t* img = lv_image_create(scr);
+        lv_image_set_src(img, &s.dsc);
+        lv_obj_set_pos(img, 8 + (i % 5) * 32, 2 + (i / 5) * 20);
+        if(cf != LV_COLOR_FORMAT_ARGB8888) {
+            lv_obj_set_style_image_recolor(img, lv_color_hex(0x20A0FF), 0);
+            lv_obj_set_style_image_recolor_opa(img, LV_OPA_COVER, 0);
+        }
+    }
+    Scenes::redraw(s.screen);
+}
+
+void icons_redraw(benchmark::State& state, lv_color_format_t cf) {
+    static IconScreen argb;
+    static IconScreen i1;
+    IconScreen& s = cf == LV_COLOR_FORMAT_ARGB8888 ? argb : i1;
+    if(s.screen.disp == nullptr) build_icons(s, cf);
+    measure(state, [&] { Scenes::redraw(s.screen); });
+    benchmark::DoNotOptimize(s.screen.sink.data());
+}
+
+void BM_LvglBackArgbIconsFullRedraw(benchmark::State& state) {
+    icons_redraw(state, LV_COLOR_FORMAT_ARGB8888);
+}
+BENCHMARK(BM_LvglBackArgbIconsFullRedraw);
+
+void BM_LvglBackRecolouredI1IconsFullRedraw(benchmark::State& state) {
+    icons_redraw(state, LV_COLOR_FORMAT_I1);
+}
+BENCHMARK(BM_LvglBackRecolouredI1IconsFullRedraw);
+
 void memset_and_copy(benchmark::State& state, size_t size) {
     std::vector<uint8_t> frame(size);
     std::vector<uint8_t> sink(size);
@@ -279,5 +343,13 @@ ORVO_BENCH_RATIO(kGroup,
                  "front 72x16 RGB888 with an animation",
                  BM_LvglFrontAnimatedFullRedraw,
                  BM_FrontMemsetAndCopy);
+ORVO_BENCH_RATIO(kGroup,
+                 "back 160x80 L8, 20 ARGB8888 icons of 16x16",
+                 BM_LvglBackArgbIconsFullRedraw,
+                 BM_BackMemsetAndCopy);
+ORVO_BENCH_RATIO(kGroup,
+                 "back 160x80 L8, 20 one-bit icons of 16x16 recoloured",
+                 BM_LvglBackRecolouredI1IconsFullRedraw,
+                 BM_BackMemsetAndCopy);
 
 }  // namespace

@@ -264,9 +264,9 @@ TEST_F(Widgets, ABarFillsItsIndicatorByItsValue) {
     lv_obj_set_style_bg_opa(bar, LV_OPA_COVER, LV_PART_INDICATOR);
     lv_obj_set_style_bg_color(bar, lv_color_hex(0x00FF00), LV_PART_INDICATOR);
     lv_bar_set_range(bar, 0, 100);
-    lv_bar_set_value(bar, 50, LV_ANIM_OFF);
-    EXPECT_EQ(px(9, 1), 0x00FF00u);
-    EXPECT_EQ(px(10, 1), 0u);
+    lv_bar_set_value(bar, 50, LV_ANIM_OFF);  // x1 + 20 * 50 / 100, as LVGL draws it
+    EXPECT_EQ(px(10, 1), 0x00FF00u);
+    EXPECT_EQ(px(11, 1), 0u);
     lv_bar_set_value(bar, 150, LV_ANIM_OFF);
     EXPECT_EQ(lv_bar_get_value(bar), 100);
     EXPECT_EQ(px(19, 1), 0x00FF00u);

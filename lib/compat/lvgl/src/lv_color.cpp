@@ -1,4 +1,4 @@
-#include "lv_types.h"
+#include "lv_color_ops.h"
 
 lv_color_t lv_color_hex(uint32_t c) {
     return {static_cast<uint8_t>(c & 0xFF), static_cast<uint8_t>((c >> 8) & 0xFF),
@@ -29,15 +29,8 @@ lv_color32_t lv_color_to_32(lv_color_t color, lv_opa_t opa) {
     return {color.blue, color.green, color.red, opa};
 }
 
-static uint8_t mix_channel(uint8_t a, uint8_t b, uint8_t mix) {
-    // Rounded like LVGL: (a * mix + b * (255 - mix) + 128) / 255 without a division.
-    uint32_t v = static_cast<uint32_t>(a) * mix + static_cast<uint32_t>(b) * (255U - mix) + 0x80U;
-    return static_cast<uint8_t>((v + (v >> 8)) >> 8);
-}
-
 lv_color_t lv_color_mix(lv_color_t c1, lv_color_t c2, uint8_t mix) {
-    return {mix_channel(c1.blue, c2.blue, mix), mix_channel(c1.green, c2.green, mix),
-            mix_channel(c1.red, c2.red, mix)};
+    return lv::color::mix(c1, c2, mix);
 }
 
 lv_color_t lv_color_darken(lv_color_t c, lv_opa_t lvl) {
@@ -49,7 +42,7 @@ lv_color_t lv_color_lighten(lv_color_t c, lv_opa_t lvl) {
 }
 
 uint8_t lv_color_luminance(lv_color_t c) {
-    return static_cast<uint8_t>((c.red * 76U + c.green * 150U + c.blue * 30U) >> 8);
+    return lv::color::luminance(c);
 }
 
 uint8_t lv_color_format_get_bpp(lv_color_format_t cf) {

@@ -61,6 +61,19 @@ void lv_draw_buf_clear_flag(lv_draw_buf_t* draw_buf, lv_image_flags_t flag);
 bool lv_draw_buf_has_flag(const lv_draw_buf_t* draw_buf, lv_image_flags_t flag);
 void lv_draw_buf_set_palette(lv_draw_buf_t* draw_buf, uint8_t index, lv_color32_t color);
 
+// The area a w x h image covers when scaled by scale_x, scale_y (256: 1x)
+// about `pivot`, relative to its unscaled top-left corner: each corner goes
+// to pivot + ((corner - pivot) * scale >> 8), and the far edges end one
+// pixel before the scaled width and height. Rotation is not supported:
+// `angle` must be 0.
+void lv_image_buf_get_transformed_area(lv_area_t* res,
+                                       int32_t w,
+                                       int32_t h,
+                                       int32_t angle,
+                                       uint16_t scale_x,
+                                       uint16_t scale_y,
+                                       const lv_point_t* pivot);
+
 typedef struct {
     lv_opa_t base_opa;
     int32_t radius;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "lv_draw_sw.h"
@@ -101,6 +102,22 @@ void lv_draw_buf_set_palette(lv_draw_buf_t* draw_buf, uint8_t index, lv_color32_
     uint32_t entries = palette_size(cf) / sizeof(lv_color32_t);
     if(index >= entries) return;
     reinterpret_cast<lv_color32_t*>(draw_buf->data)[index] = color;
+}
+
+void lv_image_buf_get_transformed_area(lv_area_t* res,
+                                       int32_t w,
+                                       int32_t h,
+                                       int32_t angle,
+                                       uint16_t scale_x,
+                                       uint16_t scale_y,
+                                       const lv_point_t* pivot) {
+    if(angle != 0) LV_LOG_ERROR("rotated images are not supported; drawn unrotated");
+    auto scaled = [](int32_t v, int32_t p, int32_t scale) { return ((v - p) * scale >> 8) + p; };
+    int32_t x1 = scaled(0, pivot->x, scale_x);
+    int32_t x2 = scaled(w, pivot->x, scale_x);
+    int32_t y1 = scaled(0, pivot->y, scale_y);
+    int32_t y2 = scaled(h, pivot->y, scale_y);
+    *res = {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2) - 1, std::max(y1, y2) - 1};
 }
 
 void lv_draw_rect_dsc_init(lv_draw_rect_dsc_t* dsc) {

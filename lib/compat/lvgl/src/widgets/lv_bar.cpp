@@ -1,5 +1,8 @@
 #include "lv_bar.h"
 
+#include <algorithm>
+
+#include "../lv_color_ops.h"
 #include "../lv_widgets_internal.h"
 
 namespace {
@@ -74,27 +77,78 @@ int32_t lv_bar_get_max_value(const lv_obj_t* obj) {
     return as_bar(obj)->max_value;
 }
 
-// The indicator grows from the left of a wide bar and from the bottom of a
-// tall one.
-void lv::draw_bar(const draw::Target& t, lv_obj_t* obj, lv_opa_t opa) {
+namespace {
+
+// Padding cannot make an indicator thinner than this (LVGL's
+// LV_BAR_SIZE_MIN); a thinner one is centred on the bar and, as in LVGL,
+// ends up one pixel more than this.
+constexpr int32_t kIndicatorSizeMin = 4;
+
+// The indicator area as LVGL's bar computes it: the bar's coordinates less
+// its padding (not its border), at least kIndicatorSizeMin across; along the
+// bar, length * (value - min) / range rounded towards zero. Cases:
+//   horizontal: from the left, x2 = x1 + length, so one pixel more than the
+//               length (the full bar reaches one pixel past the padding)
+//   vertical:   from the bottom, exactly the length high
+// An indicator of at most one pixel along the bar is not drawn. The full
+// (maximum) area is returned in `max` for gradients and the radius.
+bool indicator_area(const lv_obj_t* obj, lv_area_t* indic, lv_area_t* max) {
     const lv_bar_t* bar = as_bar(obj);
-    lv_area_t area;
-    lv_obj_get_content_coords(obj, &area);
-    int32_t range = bar->max_value - bar->min_value;
-    int32_t part = bar->cur_value - bar->min_value;
-    bool horizontal = lv_area_get_width(&area) >= lv_area_get_height(&area);
-    if(horizontal) {
-        int32_t w = range > 0 ? lv_area_get_width(&area) * part / range : 0;
-        area.x2 = area.x1 + w - 1;
-    } else {
-        int32_t h = range > 0 ? lv_area_get_height(&area) * part / range : 0;
-        area.y1 = area.y2 - h + 1;
+    const lv_area_t& coords = obj->coords;
+    int32_t bar_w = lv_area_get_width(&coords);
+    int32_t bar_h = lv_area_get_height(&coords);
+    bool hor = bar_w >= bar_h;
+    lv_area_t a{coords.x1 + lv_obj_get_style_pad_left(obj, LV_PART_MAIN),
+                coords.y1 + lv_obj_get_style_pad_top(obj, LV_PART_MAIN),
+                coords.x2 - lv_obj_get_style_pad_right(obj, LV_PART_MAIN),
+                coords.y2 - lv_obj_get_style_pad_bottom(obj, LV_PART_MAIN)};
+    if(hor && lv_area_get_height(&a) < kIndicatorSizeMin) {
+        a.y1 = coords.y1 + bar_h / 2 - kIndicatorSizeMin / 2;
+        a.y2 = a.y1 + kIndicatorSizeMin;
+    } else if(!hor && lv_area_get_width(&a) < kIndicatorSizeMin) {
+        a.x1 = coords.x1 + bar_w / 2 - kIndicatorSizeMin / 2;
+        a.x2 = a.x1 + kIndicatorSizeMin;
     }
-    if(area.x2 < area.x1 || area.y2 < area.y1) return;
-    lv_opa_t bg_opa =
-        static_cast<lv_opa_t>(opa * lv_obj_get_style_bg_opa(obj, LV_PART_INDICATOR) / 255);
-    draw::fill_rect(t, area, lv_obj_get_style_radius(obj, LV_PART_INDICATOR),
-                    lv_obj_get_style_bg_color(obj, LV_PART_INDICATOR), bg_opa,
+    *max = a;
+    int32_t range = bar->max_value - bar->min_value;
+    if(range == 0) range = 1;
+    int32_t length = hor ? lv_area_get_width(&a) : lv_area_get_height(&a);
+    int32_t value_len = length * (bar->cur_value - bar->min_value) / range;
+    if(hor)
+        a.x2 = a.x1 + value_len;
+    else
+        a.y1 = a.y2 - value_len + 1;
+    *indic = a;
+    return (hor ? lv_area_get_width(&a) : lv_area_get_height(&a)) > 1;
+}
+
+}  // namespace
+
+// The indicator's background is laid over the full indicator area, so that
+// a gradient spans the whole bar and the far end keeps the full radius, and
+// shows only inside the indicator area rounded by the indicator's radius
+// (each radius at most half the shorter side of its area).
+void lv::draw_bar(const draw::Target& t, lv_obj_t* obj, lv_opa_t opa) {
+    lv_area_t indic;
+    lv_area_t max;
+    if(!indicator_area(obj, &indic, &max)) return;
+    int32_t radius = lv_obj_get_style_radius(obj, LV_PART_INDICATOR);
+    draw::RoundMask round{
+        indic,
+        std::max<int32_t>(
+            0,
+            std::min(radius, std::min(lv_area_get_width(&indic), lv_area_get_height(&indic)) / 2))};
+    draw::Target it = t;
+    if(!lv_area_intersect(&it.clip, &t.clip, &indic)) return;
+    lv_area_t area = max;
+    // Only one round mask at a time: under a parent's rounded clip the
+    // indicator's own area is filled instead.
+    if(t.mask == nullptr && round.radius > 0)
+        it.mask = &round;
+    else if(t.mask != nullptr)
+        area = indic;
+    draw::fill_rect(it, area, radius, lv_obj_get_style_bg_color(obj, LV_PART_INDICATOR),
+                    color::opa_apply(lv_obj_get_style_bg_opa(obj, LV_PART_INDICATOR), opa),
                     lv_obj_get_style_blend_mode(obj, LV_PART_MAIN),
                     lv_obj_get_style_bg_grad_dir(obj, LV_PART_INDICATOR),
                     lv_obj_get_style_bg_grad_color(obj, LV_PART_INDICATOR));

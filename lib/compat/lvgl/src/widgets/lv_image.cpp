@@ -1,5 +1,6 @@
 #include "lv_image.h"
 
+#include "../lv_color_ops.h"
 #include "../lv_image_decoder.h"
 #include "../lv_widgets_internal.h"
 
@@ -30,6 +31,23 @@ void image_constructor(const lv_obj_class_t*, lv_obj_t* obj) {
 
 void image_destructor(const lv_obj_class_t*, lv_obj_t* obj) {
     release_src(as_image(obj));
+}
+
+// A scaled picture can reach beyond its object: like LVGL, changes of scale
+// and pivot invalidate the transformed area of the object's size about the
+// pivot as well as the object.
+void invalidate_transformed(lv_obj_t* obj) {
+    lv_obj_invalidate(obj);
+    lv_image_t* img = as_image(obj);
+    if(img->scale_x == 0 || img->scale_y == 0) return;
+    int32_t w = lv_obj_get_width(obj);
+    int32_t h = lv_obj_get_height(obj);
+    lv_point_t pivot = img->pivot_set ? img->pivot : lv_point_t{w / 2, h / 2};
+    lv_area_t a;
+    lv_image_buf_get_transformed_area(&a, w, h, 0, static_cast<uint16_t>(img->scale_x),
+                                      static_cast<uint16_t>(img->scale_y), &pivot);
+    lv_area_move(&a, obj->coords.x1, obj->coords.y1);
+    lv_obj_invalidate_area(obj, &a);
 }
 
 void image_event(const lv_obj_class_t*, lv_event_t* e) {
@@ -125,20 +143,23 @@ void lv_image_set_scale(lv_obj_t* obj, uint32_t zoom) {
 }
 
 void lv_image_set_scale_x(lv_obj_t* obj, uint32_t zoom) {
+    invalidate_transformed(obj);
     as_image(obj)->scale_x = zoom;
-    lv_obj_invalidate(obj);
+    invalidate_transformed(obj);
 }
 
 void lv_image_set_scale_y(lv_obj_t* obj, uint32_t zoom) {
+    invalidate_transformed(obj);
     as_image(obj)->scale_y = zoom;
-    lv_obj_invalidate(obj);
+    invalidate_transformed(obj);
 }
 
 void lv_image_set_pivot(lv_obj_t* obj, int32_t x, int32_t y) {
     lv_image_t* img = as_image(obj);
+    invalidate_transformed(obj);
     img->pivot = {x, y};
     img->pivot_set = 1;
-    lv_obj_invalidate(obj);
+    invalidate_transformed(obj);
 }
 
 void lv_image_set_antialias(lv_obj_t* obj, bool antialias) {
@@ -209,7 +230,7 @@ void lv::draw_image(const draw::Target& t, lv_obj_t* obj, lv_opa_t opa) {
         break;
     }
     draw::ImageStyle style{};
-    style.opa = static_cast<lv_opa_t>(opa * lv_obj_get_style_image_opa(obj, LV_PART_MAIN) / 255);
+    style.opa = lv::color::opa_apply(lv_obj_get_style_image_opa(obj, LV_PART_MAIN), opa);
     style.recolor = lv_obj_get_style_image_recolor(obj, LV_PART_MAIN);
     style.recolor_opa = lv_obj_get_style_image_recolor_opa(obj, LV_PART_MAIN);
     style.scale_x = img->scale_x;
