@@ -67,15 +67,31 @@ std::array<PropInfo, LV_STYLE_PROP_LAST> make_prop_table() {
     return t;
 }
 
+// Built before main: the lookups on every drawn property read it without
+// a guard.
+const std::array<PropInfo, LV_STYLE_PROP_LAST> kPropTable = make_prop_table();
+
 const std::array<PropInfo, LV_STYLE_PROP_LAST>& prop_table() {
-    static const auto table = make_prop_table();
-    return table;
+    return kPropTable;
+}
+
+static_assert(LV_STYLE_PROP_LAST <= 64, "two properties a group bit");
+
+uint32_t group_bit(lv_style_prop_t prop) {
+    return 1U << (prop >> 1);
+}
+
+void update_groups(lv_style_t* style) {
+    style->has_group = 0;
+    for(uint16_t i = 0; i < style->prop_cnt; i++)
+        style->has_group |= group_bit(style->props[i].prop);
 }
 
 }  // namespace
 
 void lv_style_init(lv_style_t* style) {
     style->props = nullptr;
+    style->has_group = 0;
     style->prop_cnt = 0;
 }
 
@@ -96,11 +112,13 @@ void lv_style_set_prop(lv_style_t* style, lv_style_prop_t prop, lv_style_value_t
     grown[style->prop_cnt] = {prop, value};
     style->props = grown;
     style->prop_cnt++;
+    style->has_group |= group_bit(prop);
 }
 
 lv_style_res_t lv_style_get_prop(const lv_style_t* style,
                                  lv_style_prop_t prop,
                                  lv_style_value_t* value) {
+    if(!(style->has_group & group_bit(prop))) return LV_STYLE_RES_NOT_FOUND;
     for(uint16_t i = 0; i < style->prop_cnt; i++) {
         if(style->props[i].prop == prop) {
             *value = style->props[i].value;
@@ -116,6 +134,7 @@ bool lv_style_remove_prop(lv_style_t* style, lv_style_prop_t prop) {
             for(uint16_t j = i; j + 1U < style->prop_cnt; j++)
                 style->props[j] = style->props[j + 1];
             style->prop_cnt--;
+            update_groups(style);
             return true;
         }
     }

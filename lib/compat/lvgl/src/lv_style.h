@@ -60,8 +60,12 @@ typedef struct {
     lv_style_value_t value;
 } lv_style_const_prop_t;
 
+// `has_group` marks the groups of properties the style sets (bit n: the
+// properties 2n and 2n+1), so that looking up a property a style does not
+// set costs one test.
 typedef struct {
     lv_style_const_prop_t* props;
+    uint32_t has_group;
     uint16_t prop_cnt;
 } lv_style_t;
 
