@@ -315,8 +315,7 @@ void lv_obj_get_scrollbar_area(lv_obj_t* obj, lv_area_t* hor, lv_area_t* ver) {
     if(!lv_obj_has_flag(obj, LV_OBJ_FLAG_SCROLLABLE)) return;
     auto mode = static_cast<lv_scrollbar_mode_t>(obj->spec_attr->scrollbar_mode);
     if(mode == LV_SCROLLBAR_MODE_OFF || mode == LV_SCROLLBAR_MODE_ACTIVE) return;
-    // Invisible bars have no area; checked first, as measuring the content
-    // is what costs.
+    // Invisible bars have no area.
     if(lv_obj_get_style_bg_opa(obj, LV_PART_SCROLLBAR) < LV_OPA_MIN &&
        lv_obj_get_style_border_opa(obj, LV_PART_SCROLLBAR) < LV_OPA_MIN) {
         return;

@@ -28,11 +28,14 @@ void draw_main(const Target& t, lv_obj_t* obj, lv_opa_t opa) {
                      lv_obj_get_style_blend_mode(obj, LV_PART_MAIN));
 }
 
+// Scroll bars are drawn as their background; one that would draw nothing is
+// not measured (measuring the content is what costs).
 void draw_scrollbar(const Target& t, lv_obj_t* obj, lv_opa_t opa) {
+    lv_opa_t bg_opa = mul(opa, lv_obj_get_style_bg_opa(obj, LV_PART_SCROLLBAR));
+    if(bg_opa < LV_OPA_MIN || !lv_obj_has_flag(obj, LV_OBJ_FLAG_SCROLLABLE)) return;
     lv_area_t hor;
     lv_area_t ver;
     lv_obj_get_scrollbar_area(obj, &hor, &ver);
-    lv_opa_t bg_opa = mul(opa, lv_obj_get_style_bg_opa(obj, LV_PART_SCROLLBAR));
     for(const lv_area_t* bar : {&hor, &ver}) {
         if(bar->x2 < bar->x1) continue;
         lv::draw::fill_rect(t, *bar, lv_obj_get_style_radius(obj, LV_PART_SCROLLBAR),
