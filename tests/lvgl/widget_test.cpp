@@ -298,5 +298,32 @@ TEST_F(Widgets, CanvasPixelsAndLayerRectanglesLandInTheBuffer) {
     lv_draw_buf_destroy(buf);
 }
 
+TEST_F(Widgets, LayerRectanglesTakeTheirGradientFromTheStops) {
+    lv_draw_buf_t* buf = lv_draw_buf_create(4, 8, LV_COLOR_FORMAT_RGB888, 0);
+    lv_obj_t* canvas = lv_canvas_create(lv_screen_active());
+    lv_canvas_set_draw_buf(canvas, buf);
+    lv_layer_t layer;
+    lv_canvas_init_layer(canvas, &layer);
+    lv_draw_rect_dsc_t dsc;
+    lv_draw_rect_dsc_init(&dsc);
+    EXPECT_EQ(dsc.bg_grad.stops_count, 2);
+    EXPECT_EQ(dsc.border_side, LV_BORDER_SIDE_FULL);
+    dsc.bg_color = lv_color_hex(0x00FF00);  // unused while a gradient is set
+    dsc.bg_grad.dir = LV_GRAD_DIR_VER;
+    dsc.bg_grad.stops[0].color = lv_color_hex(0xFF0000);
+    dsc.bg_grad.stops[1].color = lv_color_hex(0x0000FF);
+    lv_area_t area{0, 0, 3, 7};
+    lv_draw_rect(&layer, &dsc, &area);
+    lv_canvas_finish_layer(canvas, &layer);
+    lv_color32_t top = lv_canvas_get_px(canvas, 1, 0);
+    lv_color32_t bottom = lv_canvas_get_px(canvas, 1, 7);
+    EXPECT_EQ(top.red, 0xFF);
+    EXPECT_EQ(top.green, 0);
+    EXPECT_GT(bottom.blue, 0xC0);
+    EXPECT_LT(bottom.red, 0x40);
+    lv_obj_delete(canvas);
+    lv_draw_buf_destroy(buf);
+}
+
 }  // namespace
 }  // namespace lvtest

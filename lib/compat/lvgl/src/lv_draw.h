@@ -74,17 +74,62 @@ void lv_image_buf_get_transformed_area(lv_area_t* res,
                                        uint16_t scale_y,
                                        const lv_point_t* pivot);
 
+// What every draw descriptor starts with: where the draw comes from.
 typedef struct {
-    lv_opa_t base_opa;
+    lv_obj_t* obj;
+    lv_part_t part;
+    uint32_t id1;
+    uint32_t id2;
+    lv_layer_t* layer;
+    size_t dsc_size;
+    void* user_data;
+} lv_draw_dsc_base_t;
+
+#define LV_GRADIENT_MAX_STOPS 2
+
+typedef struct {
+    lv_color_t color;
+    lv_opa_t opa;
+    uint8_t frac;  // position, 0..255
+} lv_gradient_stop_t;
+
+typedef struct {
+    lv_gradient_stop_t stops[LV_GRADIENT_MAX_STOPS];
+    uint8_t stops_count;
+    lv_grad_dir_t dir : 3;
+} lv_grad_dsc_t;
+
+// A rectangle as LVGL describes it. This renderer draws the background
+// (plain, or a horizontal or vertical gradient from the first stop's colour
+// to the second's) and a full border; the background image, outline and
+// shadow fields are accepted and not drawn.
+typedef struct {
+    lv_draw_dsc_base_t base;
     int32_t radius;
-    lv_color_t bg_color;
     lv_opa_t bg_opa;
-    lv_color_t bg_grad_color;
-    lv_grad_dir_t bg_grad_dir;
+    lv_color_t bg_color;
+    lv_grad_dsc_t bg_grad;
+    const void* bg_image_src;
+    const void* bg_image_symbol_font;
+    lv_color_t bg_image_recolor;
+    lv_opa_t bg_image_opa;
+    lv_opa_t bg_image_recolor_opa;
+    uint8_t bg_image_tiled;
     lv_color_t border_color;
     int32_t border_width;
     lv_opa_t border_opa;
-    lv_blend_mode_t blend_mode;
+    lv_border_side_t border_side : 5;
+    uint8_t border_post : 1;
+    lv_color_t outline_color;
+    int32_t outline_width;
+    int32_t outline_pad;
+    lv_opa_t outline_opa;
+    lv_color_t shadow_color;
+    int32_t shadow_width;
+    int32_t shadow_offset_x;
+    int32_t shadow_offset_y;
+    int32_t shadow_spread;
+    lv_opa_t shadow_opa;
 } lv_draw_rect_dsc_t;
 
 void lv_draw_rect_dsc_init(lv_draw_rect_dsc_t* dsc);
@@ -99,8 +144,6 @@ struct lv_layer_t {
 };
 
 void lv_draw_rect(lv_layer_t* layer, const lv_draw_rect_dsc_t* dsc, const lv_area_t* coords);
-// Renders and drops the queued tasks; true if there were any.
-bool lv_layer_render(lv_layer_t* layer);
 
 #ifdef __cplusplus
 }

@@ -122,11 +122,20 @@ void lv_image_buf_get_transformed_area(lv_area_t* res,
 
 void lv_draw_rect_dsc_init(lv_draw_rect_dsc_t* dsc) {
     *dsc = {};
-    dsc->base_opa = LV_OPA_COVER;
+    dsc->base.dsc_size = sizeof(lv_draw_rect_dsc_t);
     dsc->bg_color = lv_color_white();
-    dsc->bg_opa = LV_OPA_COVER;
+    dsc->bg_grad.stops[0].color = lv_color_white();
+    dsc->bg_grad.stops[1].color = lv_color_black();
+    dsc->bg_grad.stops[1].frac = 0xFF;
+    dsc->bg_grad.stops_count = 2;
     dsc->border_color = lv_color_black();
+    dsc->shadow_color = lv_color_black();
+    dsc->bg_opa = LV_OPA_COVER;
+    dsc->bg_image_opa = LV_OPA_COVER;
+    dsc->outline_opa = LV_OPA_COVER;
     dsc->border_opa = LV_OPA_COVER;
+    dsc->shadow_opa = LV_OPA_COVER;
+    dsc->border_side = LV_BORDER_SIDE_FULL;
 }
 
 void lv_draw_rect(lv_layer_t* layer, const lv_draw_rect_dsc_t* dsc, const lv_area_t* coords) {
@@ -138,7 +147,7 @@ void lv_draw_rect(lv_layer_t* layer, const lv_draw_rect_dsc_t* dsc, const lv_are
     tasks->push_back(RectTask{*dsc, *coords, layer->_clip_area});
 }
 
-bool lv_layer_render(lv_layer_t* layer) {
+bool lv::layer_render(lv_layer_t* layer) {
     auto* tasks = static_cast<TaskList*>(layer->draw_task_head);
     layer->draw_task_head = nullptr;
     if(tasks == nullptr) return false;
@@ -147,11 +156,13 @@ bool lv_layer_render(lv_layer_t* layer) {
     for(const RectTask& task : *tasks) {
         t.clip = task.clip;
         const lv_draw_rect_dsc_t& d = task.dsc;
-        auto opa = [&](lv_opa_t o) { return static_cast<lv_opa_t>(o * d.base_opa / 255); };
-        lv::draw::fill_rect(t, task.area, d.radius, d.bg_color, opa(d.bg_opa), d.blend_mode,
-                            d.bg_grad_dir, d.bg_grad_color);
-        lv::draw::border(t, task.area, d.radius, d.border_width, d.border_color, opa(d.border_opa),
-                         d.blend_mode);
+        bool grad = d.bg_grad.dir != LV_GRAD_DIR_NONE && d.bg_grad.stops_count >= 2;
+        lv::draw::fill_rect(t, task.area, d.radius, grad ? d.bg_grad.stops[0].color : d.bg_color,
+                            d.bg_opa, LV_BLEND_MODE_NORMAL,
+                            grad ? static_cast<lv_grad_dir_t>(d.bg_grad.dir) : LV_GRAD_DIR_NONE,
+                            d.bg_grad.stops[1].color);
+        lv::draw::border(t, task.area, d.radius, d.border_width, d.border_color, d.border_opa,
+                         LV_BLEND_MODE_NORMAL);
     }
     bool any = !tasks->empty();
     delete tasks;

@@ -174,6 +174,8 @@ bool refresh_size(lv_obj_t* obj);
 lv_result_t scroll_by_raw(lv_obj_t* obj, int32_t dx, int32_t dy);
 
 // Rendering
+// Renders and drops the draw tasks queued on a layer; true if there were any.
+bool layer_render(lv_layer_t* layer);
 // How far an object may draw beyond its coordinates (a label's letters may
 // reach below its last line); drawing and invalidation include it.
 int32_t ext_draw_size(const lv_obj_t* obj);

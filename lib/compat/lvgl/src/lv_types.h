@@ -193,6 +193,16 @@ typedef enum {
 } lv_text_align_t;
 
 typedef enum {
+    LV_BORDER_SIDE_NONE = 0x00,
+    LV_BORDER_SIDE_BOTTOM = 0x01,
+    LV_BORDER_SIDE_TOP = 0x02,
+    LV_BORDER_SIDE_LEFT = 0x04,
+    LV_BORDER_SIDE_RIGHT = 0x08,
+    LV_BORDER_SIDE_FULL = 0x0F,
+    LV_BORDER_SIDE_INTERNAL = 0x10,
+} lv_border_side_t;
+
+typedef enum {
     LV_GRAD_DIR_NONE,
     LV_GRAD_DIR_VER,
     LV_GRAD_DIR_HOR,

@@ -131,5 +131,5 @@ void lv_canvas_init_layer(lv_obj_t* canvas, lv_layer_t* layer) {
 }
 
 void lv_canvas_finish_layer(lv_obj_t* canvas, lv_layer_t* layer) {
-    if(layer->draw_buf && lv_layer_render(layer)) lv_obj_invalidate(canvas);
+    if(layer->draw_buf && lv::layer_render(layer)) lv_obj_invalidate(canvas);
 }
