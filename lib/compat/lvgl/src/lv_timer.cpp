@@ -110,6 +110,3 @@ void lv_timer_reset(lv_timer_t* timer) {
     timer->last_run = lv_tick_get();
 }
 
-uint32_t lv_timer_get_period(lv_timer_t* timer) {
-    return timer->period;
-}

@@ -33,7 +33,6 @@ void lv_timer_set_user_data(lv_timer_t* timer, void* user_data);
 void* lv_timer_get_user_data(lv_timer_t* timer);
 // The period starts again now.
 void lv_timer_reset(lv_timer_t* timer);
-uint32_t lv_timer_get_period(lv_timer_t* timer);
 
 #ifdef __cplusplus
 }
