@@ -62,9 +62,9 @@ protected:
     void SetUp() override {
         LvglTest::SetUp();
         display = std::make_unique<Display>(64, 48, LV_COLOR_FORMAT_L8);
-        grand = make(lv_screen_active(), 60, 44);
-        parent = make(grand, 50, 40);
-        child = make(parent, 20, 10);
+        grand = plain_obj(lv_screen_active(), 60, 44);
+        parent = plain_obj(grand, 50, 40);
+        child = plain_obj(parent, 20, 10);
         lv_obj_add_flag(child, LV_OBJ_FLAG_EVENT_BUBBLE);
         lv_obj_update_layout(child);
         watch(lv_screen_active(), "screen");
@@ -76,12 +76,6 @@ protected:
     void TearDown() override {
         display.reset();
         LvglTest::TearDown();
-    }
-    static lv_obj_t* make(lv_obj_t* on, int32_t w, int32_t h) {
-        lv_obj_t* obj = lv_obj_create(on);
-        lv_obj_remove_style_all(obj);
-        lv_obj_set_size(obj, w, h);
-        return obj;
     }
 
     std::unique_ptr<Display> display;
@@ -178,8 +172,8 @@ TEST_F(Events, ANewObjectGetsItsThemeThenItsConstructorThenOneStyleRefreshBefore
 }
 
 TEST_F(Events, AParentHearsChildChangedWhenAChildIsResizedMovedAddedOrReordered) {
-    lv_obj_t* other = make(grand, 4, 4);
-    lv_obj_t* sibling = make(parent, 4, 4);
+    lv_obj_t* other = plain_obj(grand, 4, 4);
+    lv_obj_t* sibling = plain_obj(parent, 4, 4);
     lv_obj_update_layout(child);
     struct Case {
         const char* what;
@@ -224,7 +218,7 @@ TEST_F(Events, AFlexItemGrownByItsContainerIsReportedToIt) {
 }
 
 TEST_F(Events, StyleChangedReachesDescendantsOnlyForPropertiesTheyInheritThatChangeSizes) {
-    lv_obj_t* grandchild = make(child, 4, 4);
+    lv_obj_t* grandchild = plain_obj(child, 4, 4);
     watch(grandchild, "grandchild");
     static lv_style_t focused;
     lv_style_init(&focused);

@@ -11,17 +11,11 @@ protected:
     void SetUp() override {
         LvglTest::SetUp();
         display = std::make_unique<Display>(100, 50, LV_COLOR_FORMAT_L8);
-        cont = plain(lv_screen_active(), 100, 50);
+        cont = plain_obj(lv_screen_active(), 100, 50);
     }
     void TearDown() override {
         display.reset();
         LvglTest::TearDown();
-    }
-    static lv_obj_t* plain(lv_obj_t* parent, int32_t w, int32_t h) {
-        lv_obj_t* o = lv_obj_create(parent);
-        lv_obj_remove_style_all(o);
-        lv_obj_set_size(o, w, h);
-        return o;
     }
     static lv_area_t at(lv_obj_t* o) {
         lv_obj_update_layout(o);
@@ -37,11 +31,11 @@ TEST_F(Layout, AColumnStacksChildrenInsideThePaddingsWithTheRowGap) {
     lv_obj_set_style_pad_left(cont, 3, 0);
     lv_obj_set_style_pad_top(cont, 2, 0);
     lv_obj_set_style_pad_row(cont, 4, 0);
-    lv_obj_t* a = plain(cont, 10, 5);
-    lv_obj_t* b = plain(cont, LV_PCT(50), 6);
-    lv_obj_t* hidden = plain(cont, 10, 10);
+    lv_obj_t* a = plain_obj(cont, 10, 5);
+    lv_obj_t* b = plain_obj(cont, LV_PCT(50), 6);
+    lv_obj_t* hidden = plain_obj(cont, 10, 10);
     lv_obj_add_flag(hidden, LV_OBJ_FLAG_HIDDEN);
-    lv_obj_t* c = plain(cont, 7, 1);
+    lv_obj_t* c = plain_obj(cont, 7, 1);
     lv_obj_set_style_margin_top(c, 2, 0);
     EXPECT_EQ(at(a), (lv_area_t{3, 2, 12, 6}));
     EXPECT_EQ(at(b), (lv_area_t{3, 11, 50, 16}));  // 50% of the 97-pixel content width: 48
@@ -62,7 +56,7 @@ TEST_F(Layout, MainPlacesDistributeTheFreeSpaceOfARow) {
     lv_obj_set_flex_flow(cont, LV_FLEX_FLOW_ROW);
     lv_obj_t* kids[3];
     for(auto& k : kids)
-        k = plain(cont, 10, 10);
+        k = plain_obj(cont, 10, 10);
     for(const Case& c : cases) {
         lv_obj_set_flex_align(cont, c.place, LV_FLEX_ALIGN_START, LV_FLEX_ALIGN_START);
         for(int i = 0; i < 3; i++)
@@ -74,9 +68,9 @@ TEST_F(Layout, CrossPlaceCentresAndGrowFillsTheRest) {
     lv_obj_set_flex_flow(cont, LV_FLEX_FLOW_ROW);
     lv_obj_set_flex_align(cont, LV_FLEX_ALIGN_START, LV_FLEX_ALIGN_CENTER, LV_FLEX_ALIGN_CENTER);
     lv_obj_set_style_pad_column(cont, 2, 0);
-    lv_obj_t* fixed = plain(cont, 20, 10);
-    lv_obj_t* grow1 = plain(cont, 5, 20);
-    lv_obj_t* grow3 = plain(cont, 5, 20);
+    lv_obj_t* fixed = plain_obj(cont, 20, 10);
+    lv_obj_t* grow1 = plain_obj(cont, 5, 20);
+    lv_obj_t* grow3 = plain_obj(cont, 5, 20);
     lv_obj_set_flex_grow(grow1, 1);
     lv_obj_set_flex_grow(grow3, 3);
     EXPECT_EQ(at(fixed), (lv_area_t{0, 20, 19, 29}));
@@ -92,7 +86,7 @@ TEST_F(Layout, ReversedAndWrappedFlows) {
     lv_obj_set_style_pad_row(cont, 1, 0);
     lv_obj_t* kids[4];
     for(auto& k : kids)
-        k = plain(cont, 40, 10);
+        k = plain_obj(cont, 40, 10);
     EXPECT_EQ(at(kids[1]).x1, 40);
     EXPECT_EQ(at(kids[2]), (lv_area_t{0, 11, 39, 20}));  // wrapped onto a second track
     lv_obj_set_flex_flow(cont, LV_FLEX_FLOW_COLUMN_REVERSE);
@@ -101,9 +95,9 @@ TEST_F(Layout, ReversedAndWrappedFlows) {
 }
 
 TEST_F(Layout, ContentSizeFollowsChildrenPaddingsAndText) {
-    lv_obj_t* box = plain(cont, LV_SIZE_CONTENT, LV_SIZE_CONTENT);
+    lv_obj_t* box = plain_obj(cont, LV_SIZE_CONTENT, LV_SIZE_CONTENT);
     lv_obj_set_style_pad_all(box, 2, 0);
-    lv_obj_t* child = plain(box, 10, 4);
+    lv_obj_t* child = plain_obj(box, 10, 4);
     lv_obj_set_pos(child, 5, 1);
     lv_obj_update_layout(box);
     EXPECT_EQ(lv_obj_get_width(box), 2 + 5 + 10 + 2);
@@ -144,7 +138,7 @@ TEST_F(Layout, AlignmentPlacesInTheParentsContentArea) {
         {LV_ALIGN_BOTTOM_RIGHT, 85, 35}, {LV_ALIGN_RIGHT_MID, 85, 20},
         {LV_ALIGN_BOTTOM_MID, 45, 35},
     };
-    lv_obj_t* child = plain(cont, 10, 10);
+    lv_obj_t* child = plain_obj(cont, 10, 10);
     for(const Case& c : cases) {
         lv_obj_align(child, c.align, 0, 0);
         EXPECT_EQ(at(child).x1, c.x) << c.align;
@@ -158,9 +152,9 @@ TEST_F(Layout, AlignmentPlacesInTheParentsContentArea) {
 
 TEST_F(Layout, IgnoreLayoutTakesAChildOutOfTheFlow) {
     lv_obj_set_flex_flow(cont, LV_FLEX_FLOW_COLUMN);
-    lv_obj_t* a = plain(cont, 10, 10);
-    lv_obj_t* out = plain(cont, 10, 10);
-    lv_obj_t* b = plain(cont, 10, 10);
+    lv_obj_t* a = plain_obj(cont, 10, 10);
+    lv_obj_t* out = plain_obj(cont, 10, 10);
+    lv_obj_t* b = plain_obj(cont, 10, 10);
     lv_obj_add_flag(out, LV_OBJ_FLAG_IGNORE_LAYOUT);
     lv_obj_align(out, LV_ALIGN_BOTTOM_MID, 0, 0);
     EXPECT_EQ(at(a).y1, 0);
@@ -169,7 +163,7 @@ TEST_F(Layout, IgnoreLayoutTakesAChildOutOfTheFlow) {
 }
 
 TEST_F(Layout, PercentSizesFollowTheParent) {
-    lv_obj_t* child = plain(cont, LV_PCT(100), LV_PCT(50));
+    lv_obj_t* child = plain_obj(cont, LV_PCT(100), LV_PCT(50));
     EXPECT_EQ(at(child), (lv_area_t{0, 0, 99, 24}));
     lv_obj_set_width(cont, 60);
     lv_obj_set_style_pad_right(cont, 12, 0);
@@ -192,8 +186,8 @@ TEST_F(Layout, ATrackIsAsThickAsItsThickestItemAndTheTrackPlacePositionsIt) {
         {LV_FLEX_ALIGN_END, LV_FLEX_ALIGN_SPACE_AROUND, 25, 15},  // one track: centred
     };
     lv_obj_set_flex_flow(cont, LV_FLEX_FLOW_ROW);
-    lv_obj_t* small = plain(cont, 10, 10);
-    lv_obj_t* big = plain(cont, 10, 20);
+    lv_obj_t* small = plain_obj(cont, 10, 10);
+    lv_obj_t* big = plain_obj(cont, 10, 20);
     for(const Case& c : cases) {
         lv_obj_set_flex_align(cont, LV_FLEX_ALIGN_START, c.cross, c.track);
         EXPECT_EQ(at(small).y1, c.small_y) << c.cross << "/" << c.track;
@@ -217,7 +211,7 @@ TEST_F(Layout, OneItemWithSpacePlacesSitsWhereLvglPutsIt) {
         {LV_FLEX_ALIGN_SPACE_EVENLY, 45},
     };
     lv_obj_set_flex_flow(cont, LV_FLEX_FLOW_ROW);
-    lv_obj_t* only = plain(cont, 10, 10);
+    lv_obj_t* only = plain_obj(cont, 10, 10);
     for(const Case& c : cases) {
         lv_obj_set_flex_align(cont, c.place, LV_FLEX_ALIGN_START, LV_FLEX_ALIGN_START);
         EXPECT_EQ(at(only).x1, c.x) << c.place;
@@ -244,7 +238,7 @@ TEST_F(Layout, GrowingItemsShareInWholeUnitsWithinTheirLimits) {
     lv_obj_set_flex_flow(cont, LV_FLEX_FLOW_ROW);
     lv_obj_t* kids[3];
     for(auto& k : kids)
-        k = plain(cont, 0, 10);
+        k = plain_obj(cont, 0, 10);
     for(const Case& c : cases) {
         for(int i = 0; i < 3; i++) {
             lv_obj_set_width(kids[i], 0);
@@ -261,8 +255,8 @@ TEST_F(Layout, GrowingItemsShareInWholeUnitsWithinTheirLimits) {
 TEST_F(Layout, CrossCentringRoundsTheTrackUpAndAddsTheStartMargin) {
     lv_obj_set_flex_flow(cont, LV_FLEX_FLOW_ROW);
     lv_obj_set_flex_align(cont, LV_FLEX_ALIGN_START, LV_FLEX_ALIGN_CENTER, LV_FLEX_ALIGN_START);
-    lv_obj_t* tall = plain(cont, 10, 11);
-    lv_obj_t* flat = plain(cont, 10, 4);
+    lv_obj_t* tall = plain_obj(cont, 10, 11);
+    lv_obj_t* flat = plain_obj(cont, 10, 4);
     EXPECT_EQ(at(flat).y1, 4);  // (12 - 4) / 2: the 11-pixel track counts as 12
     EXPECT_EQ(at(tall).y1, 0);
     lv_obj_set_style_margin_top(flat, 9, 0);  // the track grows to 13 (14)
@@ -276,7 +270,7 @@ TEST_F(Layout, PositionsAreReadRelativeToTheParentsContentArea) {
     lv_obj_set_style_pad_left(cont, 5, 0);
     lv_obj_set_style_pad_top(cont, 4, 0);
     lv_obj_set_style_border_width(cont, 2, 0);
-    lv_obj_t* child = plain(cont, 10, 100);
+    lv_obj_t* child = plain_obj(cont, 10, 100);
     lv_obj_set_pos(child, 3, 1);
     EXPECT_EQ(at(child).x1, 5 + 2 + 3);
     EXPECT_EQ(lv_obj_get_x(child), 3);

@@ -176,4 +176,11 @@ Image enlarge(const Image& image, int factor) {
     return out;
 }
 
+lv_obj_t* plain_obj(lv_obj_t* parent, int32_t w, int32_t h) {
+    lv_obj_t* obj = lv_obj_create(parent);
+    lv_obj_remove_style_all(obj);
+    lv_obj_set_size(obj, w, h);
+    return obj;
+}
+
 }  // namespace lvtest

@@ -57,6 +57,9 @@ struct Image {
     std::vector<uint8_t> pixels;
 };
 
+// A plain object without styles, of size w x h, under `parent`.
+lv_obj_t* plain_obj(lv_obj_t* parent, int32_t w, int32_t h);
+
 bool write_png(const std::string& path, const Image& image);
 bool read_png(const std::string& path, Image* image);
 Image frame_of(const Display& d);

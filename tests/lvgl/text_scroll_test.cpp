@@ -25,12 +25,6 @@ protected:
         display.reset();
         LvglTest::TearDown();
     }
-    static lv_obj_t* plain(lv_obj_t* parent, int32_t w, int32_t h) {
-        lv_obj_t* o = lv_obj_create(parent);
-        lv_obj_remove_style_all(o);
-        lv_obj_set_size(o, w, h);
-        return o;
-    }
     // cubic_12: every letter 6 pixels wide, lines 13 pixels high
     static lv_obj_t* label(const char* text, int32_t w) {
         lv_obj_t* l = lv_label_create(lv_screen_active());
@@ -151,8 +145,8 @@ TEST_F(TextAndScroll, WrappedLinesAlignWithTheirTrailingBlanks) {
 }
 
 TEST_F(TextAndScroll, ScrollPositionsAreClampedToTheScrollableRange) {
-    lv_obj_t* box = plain(lv_screen_active(), 40, 20);
-    lv_obj_t* tall = plain(box, 10, 60);  // 40 pixels to scroll
+    lv_obj_t* box = plain_obj(lv_screen_active(), 40, 20);
+    lv_obj_t* tall = plain_obj(box, 10, 60);  // 40 pixels to scroll
     struct Case {
         int32_t to;
         int32_t expected;
@@ -174,12 +168,12 @@ TEST_F(TextAndScroll, ScrollPositionsAreClampedToTheScrollableRange) {
 }
 
 TEST_F(TextAndScroll, CleaningAnObjectForgetsItsScrollPosition) {
-    lv_obj_t* box = plain(lv_screen_active(), 40, 20);
-    plain(box, 10, 60);
+    lv_obj_t* box = plain_obj(lv_screen_active(), 40, 20);
+    plain_obj(box, 10, 60);
     lv_obj_scroll_to_y(box, 30, LV_ANIM_OFF);
     lv_obj_clean(box);
     EXPECT_EQ(lv_obj_get_scroll_y(box), 0);
-    lv_obj_t* again = plain(box, 10, 10);
+    lv_obj_t* again = plain_obj(box, 10, 10);
     lv_obj_update_layout(box);
     EXPECT_EQ(again->coords.y1, 0);
 }
@@ -192,8 +186,8 @@ void record_scroll(lv_event_t* e) {
 }
 
 TEST_F(TextAndScroll, EveryScrollBeginsAndEndsEvenWhenInterrupted) {
-    lv_obj_t* box = plain(lv_screen_active(), 40, 20);
-    plain(box, 10, 60);
+    lv_obj_t* box = plain_obj(lv_screen_active(), 40, 20);
+    plain_obj(box, 10, 60);
     scroll_events.clear();
     lv_obj_add_event_cb(box, record_scroll, LV_EVENT_ALL, nullptr);
     using V = std::vector<lv_event_code_t>;
@@ -215,11 +209,11 @@ TEST_F(TextAndScroll, EveryScrollBeginsAndEndsEvenWhenInterrupted) {
 }
 
 TEST_F(TextAndScroll, ModeOnDrawsBothScrollBarsEachLeavingRoomForTheOther) {
-    lv_obj_t* box = plain(lv_screen_active(), 40, 20);
+    lv_obj_t* box = plain_obj(lv_screen_active(), 40, 20);
     lv_obj_set_style_width(box, 2, LV_PART_SCROLLBAR);
     lv_obj_set_style_bg_opa(box, LV_OPA_COVER, LV_PART_SCROLLBAR);
     lv_obj_set_style_bg_color(box, lv_color_white(), LV_PART_SCROLLBAR);
-    plain(box, 10, 40);  // only the height overflows
+    plain_obj(box, 10, 40);  // only the height overflows
     lv_obj_set_scrollbar_mode(box, LV_SCROLLBAR_MODE_ON);
     lv_obj_update_layout(box);
     lv_area_t hor;
