@@ -12,6 +12,10 @@ extern "C" {
 // Resets the whole device; the battery-backed memory keeps its content.
 __attribute__((noreturn)) void tovi_hal_power_reset(void);
 
+// Leaves the firmware for the main processor's system boot loader (USB
+// DFU), undoing the hardware layer's early set-up first. Never returns.
+__attribute__((noreturn)) void tovi_hal_power_boot_dfu(void);
+
 // Resets the radio coprocessor, into its serial boot loader when `to_dfu`.
 // Waits about 20 ms (170 ms into the boot loader); not from interrupts.
 void tovi_hal_power_reset_917(bool to_dfu);

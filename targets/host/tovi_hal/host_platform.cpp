@@ -89,6 +89,26 @@ std::string platform_data_path(const std::string& name) {
     return dir.empty() ? dir : dir + "/" + name;
 }
 
+namespace {
+
+std::function<void()>& end_handler() {
+    static std::function<void()> handler;
+    return handler;
+}
+
+}  // namespace
+
+void platform_set_end_handler(std::function<void()> handler) {
+    end_handler() = std::move(handler);
+}
+
+void platform_end(const std::string& why, int status) {
+    std::string line = "\r\n" + std::string(program_invocation_short_name) + ": " + why + "\r\n";
+    (void)!write(STDOUT_FILENO, line.data(), line.size());
+    if(end_handler()) end_handler()();
+    _exit(status);
+}
+
 void platform_warn(const std::string& text) {
     // One write: lines of threads that warn at once stay whole.
     std::string line = std::string(program_invocation_short_name) + ": warning: " + text + "\n";

@@ -5,6 +5,7 @@
 // header.
 
 #ifdef __cplusplus
+#include <functional>
 #include <string>
 
 extern "C" {
@@ -52,6 +53,21 @@ bool platform_lock_data_dir(const std::string& data_dir, std::string& error);
 
 // Right before the reset's exec: the data folder's lock survives it.
 void platform_keep_data_lock_across_exec();
+
+// Exit statuses of a board that stops: powered off (or stopped from
+// outside), or waiting in the system boot loader (DFU), which the host
+// cannot run.
+constexpr int kBoardEndPoweredOff = 0;
+constexpr int kBoardEndBootLoader = 3;
+
+// What the simulator does right before the board ends the process (restore
+// the terminal); one handler, a new one replaces the old.
+void platform_set_end_handler(std::function<void()> handler);
+
+// Ends the process as the board stops: the line "<program>: <why>" on
+// standard output, the end handler, then exit with `status`. The caller has
+// stopped the coprocessor's program.
+[[noreturn]] void platform_end(const std::string& why, int status);
 
 }  // namespace host
 #endif

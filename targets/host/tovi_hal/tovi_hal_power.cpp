@@ -72,6 +72,14 @@ void tovi_hal_power_reset(void) {
     tovi_crash("Reset failed");
 }
 
+void tovi_hal_power_boot_dfu(void) {
+    // The simulated board has no boot loader to run: it stops as a board
+    // waiting for a DFU tool would, and the simulator ends with its own exit
+    // status.
+    host::coproc_stop();
+    host::platform_end("in the system boot loader (DFU)", host::kBoardEndBootLoader);
+}
+
 void tovi_hal_power_reset_917(bool to_dfu) {
     // The coprocessor samples boot-select when reset is released: it has to
     // be low before reset goes low and stay low while the boot loader starts.
