@@ -14,8 +14,9 @@
 //   REG14 0x16, REG17 0x7A, REG18 0x54, REG2E 0x30 (ADC off).
 // - REG09 bit 6 (REG_RST) puts every register back to its default.
 // - REG11 SDRV_CTRL (bits 2:1): shutdown (1) and ship mode (2) cut the
-//   board's power once VBUS is absent (at once when it is, or when it goes);
-//   system power reset (3) power-cycles the board at once. The 10 s delay of
+//   board's power once VBUS is absent (at once when it is, or when it goes),
+//   and the chip stops answering until plugging in wakes it; system power
+//   reset (3) power-cycles the board at once. The 10 s delay of
 //   SDRV_DLY = 0 is not modelled: the action is immediate.
 // - Status REG1B..1F: VBUS present, AC1 present and power good (REG1B bits
 //   0, 1, 3) and input current regulation (bit 7); charge state (REG1C bits
@@ -42,7 +43,7 @@
 // - With VBUS present, the input may deliver min(REG06, the supply's
 //   current) at VBUS; converted at 90 % efficiency to the battery's voltage.
 // - Charging (VBUS, EN_CHG, battery present, no fault, not HIZ): trickle
-//   100 mA below 2200 mV, pre-charge (REG08) below 71.4 % of REG01, then
+//   100 mA below 2200 mV (below this battery's curve), pre-charge (REG08) below 71.4 % of REG01, then
 //   REG03 (fast) until the terminal reaches REG01, then the current that
 //   holds it there (taper), ending below the termination current (REG09)
 //   when EN_TERM is set. After termination charging restarts when the
