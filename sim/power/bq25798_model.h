@@ -43,10 +43,10 @@
 // - With VBUS present, the input may deliver min(REG06, the supply's
 //   current) at VBUS; converted at 90 % efficiency to the battery's voltage.
 // - Charging (VBUS, EN_CHG, battery present, no fault, not HIZ): trickle
-//   100 mA below 2200 mV (below this battery's curve), pre-charge (REG08) below 71.4 % of REG01, then
-//   REG03 (fast) until the terminal reaches REG01, then the current that
-//   holds it there (taper), ending below the termination current (REG09)
-//   when EN_TERM is set. After termination charging restarts when the
+//   100 mA below 2200 mV (below this battery's curve), pre-charge (REG08)
+//   below 71.4 % of REG01, then REG03 (fast) until the terminal reaches
+//   REG01, then the current that holds it there (taper), ending below the
+//   termination current (REG09) when EN_TERM is set. After termination charging restarts when the
 //   open-circuit voltage falls 200 mV below REG01. What the input cannot
 //   supply beyond the load limits the charge current (IINDPM); a load above
 //   the input draws the rest from the battery.
