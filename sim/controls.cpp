@@ -7,6 +7,7 @@ void register_controls() {
     register_coproc_controls();
     register_gpio_controls();
     register_nvm_controls();
+    register_power_controls();
     register_sd_controls();
     register_serial_controls();
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "charger_board.h"
 #include "control.h"
 #include "controls.h"
 #include "firmware_main.h"
@@ -21,6 +22,7 @@
 #include "keymap.h"
 #include "sim_options.h"
 #include "tovi/core/log.h"
+#include "tovi_hal_power.h"
 
 namespace {
 
@@ -50,6 +52,24 @@ void wait_for_stop_in_background() {
         // The firmware has no shutdown; the simulator ends with it.
         _exit(EXIT_SUCCESS);
     }).detach();
+}
+
+// The charger's ship FET can end the board's power: in shipping or shutdown
+// mode without USB the simulator ends with exit status 0 after the line
+// "orvobar-sim: powered off"; a system power reset restarts the firmware as
+// the reset button does.
+void attach_charger() {
+    sim::charger_attach({
+        .power_off =
+            [] {
+                const char line[] = "\r\norvobar-sim: powered off\r\n";
+                (void)!write(STDOUT_FILENO, line, sizeof(line) - 1);
+                sim::keymap_restore();
+                host::coproc_stop();
+                _exit(EXIT_SUCCESS);
+            },
+        .power_reset = [] { tovi_hal_power_reset(); },
+    });
 }
 
 // The radio coprocessor's program sits beside the simulator's.
@@ -113,6 +133,7 @@ int main(int argc, char** argv) {
         tovi_log_level_from_string(options.log_level.c_str(), &log_level);
     host_platform_set_log_level(log_level);
     host_clock_set_scale(options.time_scale);
+    attach_charger();
     start_coprocessor();
     sim::keymap_start();
     firmware_main();

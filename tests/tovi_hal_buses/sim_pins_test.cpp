@@ -31,16 +31,17 @@ TEST(SimulatorPins, AreReadDrivenAndListedThroughTheControlClient) {
     ASSERT_TRUE(sim.started());
     ASSERT_TRUE(sim.wait_for_output("Startup complete", kTimeout)) << sim.output();
 
+    // The charger's interrupt line idles high on the board's pull-up.
     CtlResult read = run_ctl(dir, "pin gpio_bq25798_irq");
     EXPECT_EQ(read.status, 0) << read.output;
-    EXPECT_EQ(read.output, "0\n");
+    EXPECT_EQ(read.output, "1\n");
 
-    CtlResult drive = run_ctl(dir, "pin gpio_bq25798_irq 1");
+    CtlResult drive = run_ctl(dir, "pin gpio_bq25798_irq 0");
     EXPECT_EQ(drive.status, 0) << drive.output;
     EXPECT_EQ(drive.output, "");
 
     read = run_ctl(dir, "pin gpio_bq25798_irq");
-    EXPECT_EQ(read.output, "1\n");
+    EXPECT_EQ(read.output, "0\n");
 
     CtlResult list = run_ctl(dir, "pins");
     EXPECT_EQ(list.status, 0) << list.output;
