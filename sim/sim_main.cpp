@@ -46,11 +46,8 @@ void wait_for_stop_in_background() {
     std::thread([signals] {
         int received = 0;
         sigwait(&signals, &received);
-        const char line[] = "\r\norvobar-sim: stopped\r\n";
-        (void)!write(STDOUT_FILENO, line, sizeof(line) - 1);
-        sim::keymap_restore();
         // The firmware has no shutdown; the simulator ends with it.
-        _exit(EXIT_SUCCESS);
+        host::platform_end("stopped", EXIT_SUCCESS);
     }).detach();
 }
 
@@ -62,11 +59,8 @@ void attach_charger() {
     sim::charger_attach({
         .power_off =
             [] {
-                const char line[] = "\r\norvobar-sim: powered off\r\n";
-                (void)!write(STDOUT_FILENO, line, sizeof(line) - 1);
-                sim::keymap_restore();
                 host::coproc_stop();
-                _exit(EXIT_SUCCESS);
+                host::platform_end("powered off", host::kBoardEndPoweredOff);
             },
         .power_reset = [] { tovi_hal_power_reset(); },
     });
@@ -133,6 +127,7 @@ int main(int argc, char** argv) {
         tovi_log_level_from_string(options.log_level.c_str(), &log_level);
     host_platform_set_log_level(log_level);
     host_clock_set_scale(options.time_scale);
+    host::platform_set_end_handler(sim::keymap_restore);
     attach_charger();
     start_coprocessor();
     sim::keymap_start();

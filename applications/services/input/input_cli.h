@@ -8,16 +8,13 @@
 #include <stdbool.h>
 #include <stdint.h>
 
+#include "cli/cli_io.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-typedef struct {
-    void (*write)(const char* text, void* context);
-    // True once the user asked to stop (Ctrl+C) or the pipe broke.
-    bool (*should_stop)(void* context);
-    void* context;
-} InputCliIo;
+typedef CliIo InputCliIo;
 
 // Runs in the command's thread; `args` is the text after "input".
 void input_cli_command(const InputCliIo* io, const char* args, void* context);
