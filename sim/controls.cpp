@@ -9,6 +9,7 @@ void register_controls() {
     register_nvm_controls();
     register_sd_controls();
     register_serial_controls();
+    register_usb_controls();
 }
 
 }  // namespace sim

@@ -15,5 +15,6 @@ void register_gpio_controls();
 void register_nvm_controls();
 void register_sd_controls();
 void register_serial_controls();
+void register_usb_controls();
 
 }  // namespace sim

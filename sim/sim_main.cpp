@@ -21,6 +21,7 @@
 #include "keymap.h"
 #include "sim_options.h"
 #include "tovi/core/log.h"
+#include "usb_source.h"
 
 namespace {
 
@@ -114,6 +115,7 @@ int main(int argc, char** argv) {
     host_platform_set_log_level(log_level);
     host_clock_set_scale(options.time_scale);
     start_coprocessor();
+    sim::usb_source_start();
     sim::keymap_start();
     firmware_main();
 }
