@@ -148,6 +148,10 @@ private:
     };
 
     void run();
+    void poke() {
+        poked_ = true;
+        wake_.notify_one();
+    }
     void handle(const Inbound& inbound);
     void handle_message(const pd::Message& message);
     void handle_request(uint32_t object);
@@ -186,6 +190,7 @@ private:
     std::optional<pd::Grant> contract_;
     UsbSupply supply_;
     bool supply_changed_ = false;
+    bool poked_ = false;  // something changed from outside the model's thread
     uint64_t plugs_ = 0;
     uint64_t plugs_applied_ = 0;
     UsbSourceState counters_;  // the counts and the sink's objects
@@ -236,7 +241,7 @@ void Model::plug(const UsbSourcePlug& plug) {
             }
         }
         plugs_++;
-        wake_.notify_one();
+        poke();
     }
     // Done once the model's thread has put the new supply in place.
     std::unique_lock lock(lock_);
@@ -249,13 +254,13 @@ void Model::run() {
     for(;;) {
         std::optional<Clock::time_point> next = timer_;
         if(in_flight_ && (!next || in_flight_->deadline < *next)) next = in_flight_->deadline;
-        if(inbox_.empty()) {
-            if(next) {
-                wake_.wait_until(lock, *next);
-            } else {
-                wake_.wait(lock);
-            }
+        auto woken = [this] { return !inbox_.empty() || poked_; };
+        if(next) {
+            wake_.wait_until(lock, *next, woken);
+        } else {
+            wake_.wait(lock, woken);
         }
+        poked_ = false;
         while(!inbox_.empty()) {
             Inbound inbound = std::move(inbox_.front());
             inbox_.pop_front();
@@ -546,7 +551,7 @@ bool Model::ask_sink_capabilities() {
     std::lock_guard guard(lock_);
     if(!info(kind_).pd || phase_ != Phase::Ready || !contract_) return false;
     send(pd::GetSinkCap);
-    wake_.notify_one();
+    poke();
     return true;
 }
 

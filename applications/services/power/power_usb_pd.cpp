@@ -181,8 +181,8 @@ void parse_source_caps(PowerUsbPd* pd, const uint8_t* data, uint8_t count) {
 
 void on_data_message(PowerUsbPd* pd, const Header& header, const uint8_t* data) {
     if(header.type != PdMsgSourceCaps) {
-        send_not_supported(pd);
         TOVI_LOG_W(kTag, "Unsupported data msg %u", unsigned{header.type});
+        send_not_supported(pd);
         return;
     }
     parse_source_caps(pd, data, header.object_count);
@@ -219,6 +219,8 @@ void on_control_message(PowerUsbPd* pd, const Header& header) {
         } else {
             report(pd->req_voltage, pd->req_current);
         }
+        // A contract ends a series of hard resets.
+        pd->hrst_count = 0;
         break;
     case PdMsgGetSinkCaps: {
         const uint32_t objects[] = {usb_pd::kSinkPdo5v, usb_pd::kSinkPdo9v};
@@ -226,8 +228,8 @@ void on_control_message(PowerUsbPd* pd, const Header& header) {
         break;
     }
     default:
-        send_not_supported(pd);
         TOVI_LOG_W(kTag, "Unsupported control msg %u", unsigned{header.type});
+        send_not_supported(pd);
         break;
     }
 }
@@ -267,8 +269,8 @@ void on_rx_done(PowerUsbPd* pd, const PdMessage& message) {
     if(!header.power_role_source || !header.data_role_dfp) return;
     if(is_retry(pd, header)) return;
     if(header.extended) {
-        send_not_supported(pd);
         TOVI_LOG_W(kTag, "Unsupported ext msg %u", unsigned{header.type});
+        send_not_supported(pd);
     } else if(header.object_count > 0) {
         on_data_message(pd, header, message.rx_done.data);
     } else {
@@ -299,8 +301,8 @@ void on_hard_reset(PowerUsbPd* pd, const PdMessage&) {
     TOVI_LOG_W(kTag, "HRST");
     if(++pd->hrst_count > kHardResetsBeforeFallback) {
         pd->hrst_count = 0;
-        fall_back(pd);
         TOVI_LOG_W(kTag, "Fallback to passive mode");
+        fall_back(pd);
     }
 }
 
