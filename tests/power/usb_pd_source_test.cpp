@@ -130,8 +130,8 @@ TEST_F(UsbPdWithSource, NineVoltsAreNotRequestedFromAFiveVoltOnlySource) {
         source(sim::UsbSourceKind::Pd, ToviHalUcpdCcLine2, {sim::pd::fixed_offer(5000, 3000)}));
     host_clock_set_scale(20);
     start_engine();
-    ASSERT_TRUE(
-        source_reaches([](const sim::UsbSourceState& s) { return s.contract_position == 1; }));
+    // The 5 V contract reported (its PS_RDY handled) before asking again.
+    ASSERT_TRUE(wait_for_updates(2));
     power_usb_pd_request_power(pd_, 9000, 0);
     power_usb_pd_request_power(pd_, 5000, 1000);
     // The second request goes out, so the first was handled: without a sound.
