@@ -10,6 +10,7 @@ void register_controls() {
     register_power_controls();
     register_sd_controls();
     register_serial_controls();
+    register_usb_controls();
 }
 
 }  // namespace sim

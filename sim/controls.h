@@ -16,5 +16,6 @@ void register_nvm_controls();
 void register_power_controls();
 void register_sd_controls();
 void register_serial_controls();
+void register_usb_controls();
 
 }  // namespace sim

@@ -23,6 +23,7 @@
 #include "sim_options.h"
 #include "tovi/core/log.h"
 #include "tovi_hal_power.h"
+#include "usb_source.h"
 
 namespace {
 
@@ -130,6 +131,7 @@ int main(int argc, char** argv) {
     host::platform_set_end_handler(sim::keymap_restore);
     attach_charger();
     start_coprocessor();
+    sim::usb_source_start();
     sim::keymap_start();
     firmware_main();
 }
