@@ -72,6 +72,7 @@ protected:
         start_engine();
         ASSERT_TRUE(wait_for_updates(1));
         ASSERT_TRUE(source_->wait_for_hard_resets(1)) << "the start asks for a new negotiation";
+        ASSERT_TRUE(host::ucpd_wait_receiver(true, kPdWait));
         host::ucpd_wait_idle();
     }
 
@@ -180,7 +181,7 @@ TEST_F(UsbPdScripted, BothLinesShowingASourceCountAsDetached) {
     ASSERT_TRUE(wait_for_updates(2));
     EXPECT_EQ(updates().back(), (test::Update{5000, 500}));
     EXPECT_EQ(capabilities().cc_line, 0);
-    EXPECT_FALSE(host::ucpd_receiver_enabled());
+    EXPECT_TRUE(host::ucpd_wait_receiver(false, kPdWait));
 }
 
 TEST_F(UsbPdScripted, ThreeHardResetsInARowFallBackToThePassiveCurrent) {
@@ -195,7 +196,7 @@ TEST_F(UsbPdScripted, ThreeHardResetsInARowFallBackToThePassiveCurrent) {
     }
     ASSERT_TRUE(wait_for_updates(2));
     EXPECT_EQ(updates(), (Updates{{5000, 3000}, {5000, 3000}}));
-    EXPECT_FALSE(host::ucpd_receiver_enabled());
+    EXPECT_TRUE(host::ucpd_wait_receiver(false, kPdWait));
     EXPECT_EQ(capabilities().cap_number, 0);
     std::string log = log_.text();
     EXPECT_NE(log.find("Fallback to passive mode"), std::string::npos);

@@ -186,9 +186,7 @@ TEST_F(UsbPdWithSource, ASourceThatNeverAnswersEndsInThePassiveFallBack) {
     start_engine();
     ASSERT_TRUE(
         source_reaches([](const sim::UsbSourceState& s) { return s.hard_resets_sent == 3; }));
-    host::ucpd_wait_idle();
-    ASSERT_TRUE(
-        source_reaches([](const sim::UsbSourceState&) { return !host::ucpd_receiver_enabled(); }));
+    ASSERT_TRUE(host::ucpd_wait_receiver(false, kPdWait));
     std::string log = log_.text();
     EXPECT_EQ(count_of(log, "HRST"), 3u);
     EXPECT_EQ(count_of(log, "Fallback to passive mode"), 1u);

@@ -13,6 +13,7 @@
 // interrupt context, never with the firmware's interrupts masked). A far
 // end must not wait for the firmware in those calls.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -64,6 +65,9 @@ void ucpd_wait_idle();
 
 UcpdTermination ucpd_termination();
 bool ucpd_receiver_enabled();
+// Waits until the firmware has turned the receiver on (or off); false when
+// `timeout` passed first.
+bool ucpd_wait_receiver(bool enabled, std::chrono::milliseconds timeout);
 
 // Back to the state after power-on: no far end, nothing pending, the
 // controller off. For tests, with the firmware's user gone.

@@ -85,6 +85,7 @@ struct Controller {
     std::mutex lock;
     std::condition_variable work_ready;
     std::condition_variable idle;
+    std::condition_variable receiver_changed;
     std::deque<Work> queue;
     bool busy = false;
     Registers regs;
@@ -267,6 +268,14 @@ void check_initialized(const Registers& regs) {
     tovi_check(regs.initialized);
 }
 
+void set_receiver(bool enabled) {
+    Controller& c = controller();
+    std::lock_guard guard(c.lock);
+    check_initialized(c.regs);
+    c.regs.rx_enabled = enabled;
+    c.receiver_changed.notify_all();
+}
+
 }  // namespace
 
 extern "C" {
@@ -300,6 +309,7 @@ void tovi_hal_ucpd_deinit(void) {
         off.vstate = regs.vstate;
         regs = off;
     });
+    controller().receiver_changed.notify_all();
     tovi_hal_bus_disable(ToviHalBusUcpd1);
 }
 
@@ -363,17 +373,11 @@ void tovi_hal_ucpd_set_cc_line(ToviHalUcpdCcLine line) {
 }
 
 void tovi_hal_ucpd_rx_enable(void) {
-    with_registers([](Registers& regs) {
-        check_initialized(regs);
-        regs.rx_enabled = true;
-    });
+    set_receiver(true);
 }
 
 void tovi_hal_ucpd_rx_disable(void) {
-    with_registers([](Registers& regs) {
-        check_initialized(regs);
-        regs.rx_enabled = false;
-    });
+    set_receiver(false);
 }
 
 void tovi_hal_ucpd_message_interrupts_enable(void) {
@@ -497,6 +501,13 @@ bool ucpd_receiver_enabled() {
     Controller& c = controller();
     std::lock_guard guard(c.lock);
     return c.regs.initialized && c.regs.rx_enabled;
+}
+
+bool ucpd_wait_receiver(bool enabled, std::chrono::milliseconds timeout) {
+    Controller& c = controller();
+    std::unique_lock lock(c.lock);
+    return c.receiver_changed.wait_for(
+        lock, timeout, [&] { return (c.regs.initialized && c.regs.rx_enabled) == enabled; });
 }
 
 void ucpd_reset() {
