@@ -4,6 +4,7 @@
 
 #include "services/input/input.h"
 #include "services/intercom/intercom.h"
+#include "services/power/power.h"
 #include "services/status_lights/status_lights.h"
 #include "services/storage/storage.h"
 
@@ -19,6 +20,7 @@ constexpr auto kServices = std::to_array<QuintorInternalApplication>({
     {input_srv, "InputSrv", "input", 1024, QuintorInternalApplicationFlagDefault},
     {status_lights_srv, "StatusLightsSrv", "status_lights", 1024,
      QuintorInternalApplicationFlagDefault},
+    {power_srv, "PowerSrv", "power", 2048, QuintorInternalApplicationFlagDefault},
 });
 
 constexpr std::array<QuintorInternalApplication, 0> kSettingsApps{};

@@ -8,6 +8,7 @@ void register_controls() {
     register_gpio_controls();
     register_nvm_controls();
     register_power_controls();
+    register_power_state_controls();
     register_sd_controls();
     register_serial_controls();
     register_usb_controls();

@@ -14,6 +14,7 @@ void register_coproc_controls();
 void register_gpio_controls();
 void register_nvm_controls();
 void register_power_controls();
+void register_power_state_controls();
 void register_sd_controls();
 void register_serial_controls();
 void register_usb_controls();

@@ -57,3 +57,35 @@ TEST(SimulatorCharger, AnswersJsonAndFollowsTheBatteryControls) {
     sim.send_signal(SIGINT);
     EXPECT_EQ(sim.wait_for_exit(kTimeout), 0) << sim.output();
 }
+
+// The power service in the simulator: a charger plugged in gives the board
+// its contract and the charger its input limit; a battery drained from
+// outside takes the service from normal to low, then to critical.
+TEST(SimulatorPower, ADrainedBatteryGoesLowThenCritical) {
+    test::TempDir data;
+    const std::string dir = data.path().string();
+    test::SimProcess sim({"--data", dir, "--time-scale", "200", "--log-level", "debug"});
+    ASSERT_TRUE(sim.started());
+    ASSERT_TRUE(sim.wait_for_output("Startup complete", kTimeout)) << sim.output();
+
+    ASSERT_EQ(test::run_ctl(dir, "battery level 15").status, 0);
+    ASSERT_TRUE(sim.wait_for_output("Battery state transition: Normal -> Low", kTimeout))
+        << sim.output();
+    // 3 A out of 2000 mAh: a percent every 12 s of the board's time.
+    ASSERT_EQ(test::run_ctl(dir, "load 3000").status, 0);
+    ASSERT_TRUE(sim.wait_for_output("Battery state transition: Low -> Critical", kTimeout))
+        << sim.output();
+
+    test::CtlResult power = test::run_ctl(dir, "power");
+    ASSERT_EQ(power.status, 0) << power.output;
+    std::unique_ptr<cJSON, decltype(&cJSON_Delete)> json(cJSON_Parse(power.output.c_str()),
+                                                         cJSON_Delete);
+    ASSERT_TRUE(json) << power.output;
+    EXPECT_LT(cJSON_GetNumberValue(cJSON_GetObjectItem(json.get(), "battery_mv")), 3100)
+        << power.output;
+    EXPECT_FALSE(cJSON_IsTrue(cJSON_GetObjectItem(json.get(), "charging")));
+    EXPECT_EQ(test::run_ctl(dir, "power now").output, "error: power takes no arguments\n");
+
+    sim.send_signal(SIGINT);
+    EXPECT_EQ(sim.wait_for_exit(kTimeout), 0) << sim.output();
+}

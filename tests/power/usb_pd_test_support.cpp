@@ -6,13 +6,10 @@
 #include "host_kernel.h"
 #include "host_ucpd.h"
 #include "power.h"
+#include "power_i.h"
 #include "tovi/core/check.h"
 #include "tovi/core/record.h"
 #include "usb_source.h"
-
-struct Power {
-    int unused;
-};
 
 namespace {
 
@@ -25,13 +22,12 @@ struct Recorder {
 };
 
 Recorder g_recorder;
+// The power service as far as the engine sees it: the record's object, whose
+// queue the test's loop reads (the service's own reporting function queues
+// there).
 Power g_power{};
 
-}  // namespace
-
-// The power service's side, as far as the engine sees it.
-extern "C" void power_on_usb_pd_update(Power* power, uint32_t voltage, uint32_t current) {
-    tovi_check(power == &g_power);
+void on_contract(uint32_t voltage, uint32_t current) {
     PowerUsbPd* engine;
     bool asks_9v;
     {
@@ -46,6 +42,16 @@ extern "C" void power_on_usb_pd_update(Power* power, uint32_t voltage, uint32_t 
     power_usb_pd_get_capabilities(engine, &caps);
     if(caps.cap_number > 1) power_usb_pd_request_power(engine, 9000, 0);
 }
+
+void on_power_message(void* object, void*) {
+    PowerMessage message;
+    tovi_check(tovi_message_queue_get(static_cast<ToviMessageQueue*>(object), &message, 0) ==
+               ToviStatusOk);
+    tovi_check(message.type == PowerMessageTypeUsbPdUpdate);
+    on_contract(message.pd_mode.voltage, message.pd_mode.current);
+}
+
+}  // namespace
 
 namespace test {
 
@@ -82,6 +88,10 @@ void UsbPdTest::TearDown() {
 int32_t UsbPdTest::loop_thread(void* context) {
     auto* self = static_cast<UsbPdTest*>(context);
     self->loop_ = tovi_event_loop_alloc();
+    g_power.event_loop = self->loop_;
+    g_power.message_queue = tovi_message_queue_alloc(8, sizeof(PowerMessage));
+    tovi_event_loop_subscribe_message_queue(self->loop_, g_power.message_queue,
+                                            ToviEventLoopEventIn, on_power_message, nullptr);
     ToviMessageQueue* queue = nullptr;
     PowerUsbPd* engine = power_usb_pd_alloc(&queue);
     tovi_event_loop_subscribe_message_queue(self->loop_, queue, ToviEventLoopEventIn,
@@ -94,6 +104,9 @@ int32_t UsbPdTest::loop_thread(void* context) {
     }
     tovi_event_loop_run(self->loop_);
     tovi_event_loop_unsubscribe(self->loop_, queue);
+    tovi_event_loop_unsubscribe(self->loop_, g_power.message_queue);
+    tovi_message_queue_free(g_power.message_queue);
+    g_power.message_queue = nullptr;
     power_usb_pd_free(engine);
     tovi_event_loop_free(self->loop_);
     std::lock_guard guard(g_recorder.lock);
