@@ -418,6 +418,15 @@ void power_usb_pd_request_power(PowerUsbPd* pd, uint32_t voltage_mv, uint32_t cu
     message.event = PdEventIdRequest;
     message.request_power.voltage_mv = voltage_mv;
     message.request_power.current_ma = current_ma;
+    // From the loop that handles the events (the power service asking for
+    // 9 V on a contract), a full queue is not waited on: the request is
+    // handled at once.
+    if(tovi_thread_get_current() == pd->handler_thread.load()) {
+        if(tovi_message_queue_put(pd->message_queue, &message, 0) != ToviStatusOk) {
+            request(pd, voltage_mv, current_ma);
+        }
+        return;
+    }
     queue_event(pd, message, ToviWaitForever);
 }
 
@@ -430,6 +439,7 @@ void power_usb_pd_get_capabilities(PowerUsbPd* pd, PowerUsbPdCapability* capabil
 void power_usb_pd_msg_handler(void* object, void* context) {
     auto* pd = static_cast<PowerUsbPd*>(context);
     tovi_check(pd && object == pd->message_queue);
+    pd->handler_thread = tovi_thread_get_current();
     PdMessage message;
     if(tovi_message_queue_get(pd->message_queue, &message, 0) != ToviStatusOk) return;
     tovi_check(static_cast<uint32_t>(message.event) < PdEventIdCount);

@@ -10,12 +10,16 @@
 
 #include "power_usb_pd.h"
 #include "tovi/core/mutex.h"
+#include "tovi/core/thread.h"
 #include "tovi/core/semaphore.h"
 #include "tovi/core/timer.h"
 #include "tovi_hal_dma.h"
 
 struct PowerUsbPd {
     ToviMessageQueue* message_queue = nullptr;
+    // The thread that handles the events (the owner's loop): it must never
+    // wait for room on the queue it drains.
+    std::atomic<ToviThread*> handler_thread = nullptr;
     ToviTimer* cc_poll_timer = nullptr;
     ToviTimer* pps_keep_alive_timer = nullptr;
     ToviSemaphore* tx_idle_sem = nullptr;  // held while a message is being transmitted
