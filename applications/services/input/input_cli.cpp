@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/cli_args.h"
 #include "input.h"
 #include "tovi/core/check.h"
 #include "tovi/core/message_queue.h"
@@ -21,20 +22,6 @@ void print_usage(const InputCliIo* io) {
     io->write("Commands:\r\n", io->context);
     io->write("\tdump - Dumps incoming input events\r\n", io->context);
     io->write("\tsend <key> <type> - Inject input\r\n", io->context);
-}
-
-// Words of the argument text, split at blanks.
-std::string_view next_word(std::string_view& text) {
-    size_t start = text.find_first_not_of(' ');
-    if(start == std::string_view::npos) {
-        text = {};
-        return {};
-    }
-    text.remove_prefix(start);
-    size_t end = std::min(text.find(' '), text.size());
-    std::string_view word = text.substr(0, end);
-    text.remove_prefix(end);
-    return word;
 }
 
 // Exact and case-sensitive, as the names are printed.
@@ -91,13 +78,13 @@ void send(std::string_view key_name, std::string_view type_name, const InputCliI
 extern "C" void input_cli_command(const InputCliIo* io, const char* args, void*) {
     tovi_check(io && io->write && io->should_stop);
     std::string_view rest = args ? args : "";
-    std::string_view command = next_word(rest);
-    if(command == "dump" && next_word(rest).empty()) {
+    std::string_view command = cli::next_word(rest);
+    if(command == "dump" && cli::next_word(rest).empty()) {
         dump(io);
     } else if(command == "send") {
-        std::string_view key = next_word(rest);
-        std::string_view type = next_word(rest);
-        if(key.empty() || type.empty() || !next_word(rest).empty()) {
+        std::string_view key = cli::next_word(rest);
+        std::string_view type = cli::next_word(rest);
+        if(key.empty() || type.empty() || !cli::next_word(rest).empty()) {
             print_usage(io);
         } else {
             send(key, type, io);

@@ -324,6 +324,16 @@ void on_pending_pd_update(void* context) {
     free(pending);
 }
 
+// A yes-or-no question to the service.
+bool ask(Power* power, PowerMessageType type) {
+    bool answer = false;
+    PowerMessage message{};
+    message.type = type;
+    message.bool_param = &answer;
+    call(power, message);
+    return answer;
+}
+
 void on_charger_line(void* context) {
     tovi_semaphore_release(static_cast<ToviSemaphore*>(context));
 }
@@ -465,21 +475,11 @@ void power_get_info(Power* power, PowerInfo* info) {
 }
 
 bool power_is_usb_connected(Power* power) {
-    bool connected = false;
-    PowerMessage message{};
-    message.type = PowerMessageTypeIsUsbConnected;
-    message.bool_param = &connected;
-    call(power, message);
-    return connected;
+    return ask(power, PowerMessageTypeIsUsbConnected);
 }
 
 bool power_is_battery_ready(Power* power) {
-    bool ready = false;
-    PowerMessage message{};
-    message.type = PowerMessageTypeIsBatteryReady;
-    message.bool_param = &ready;
-    call(power, message);
-    return ready;
+    return ask(power, PowerMessageTypeIsBatteryReady);
 }
 
 void power_charge_enable(Power* power, bool enable) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/cli_args.h"
 #include "power.h"
 #include "toolbox/property.h"
 #include "toolbox/strint.h"
@@ -34,20 +35,6 @@ void print_usage(const CliIo* io) {
 
 void print_sub_usage(const CliIo* io, const char* command, const char* args) {
     write(io, std::string("Usage: power ") + command + " " + args + "\r\n");
-}
-
-// Words of the argument text, split at blanks.
-std::string_view next_word(std::string_view& text) {
-    size_t start = text.find_first_not_of(' ');
-    if(start == std::string_view::npos) {
-        text = {};
-        return {};
-    }
-    text.remove_prefix(start);
-    size_t end = std::min(text.find(' '), text.size());
-    std::string_view word = text.substr(0, end);
-    text.remove_prefix(end);
-    return word;
 }
 
 // A whole decimal number within [min, max], nothing after it.
@@ -203,8 +190,8 @@ void boot(const CliIo* io, Power* power, std::string_view target) {
 extern "C" void power_cli_command(const CliIo* io, const char* args, void* context) {
     (void)context;
     std::string_view rest = args ? args : "";
-    std::string_view command = next_word(rest);
-    std::string_view arg = next_word(rest);
+    std::string_view command = cli::next_word(rest);
+    std::string_view arg = cli::next_word(rest);
     auto* power = static_cast<Power*>(tovi_record_open(RECORD_POWER));
     int32_t value = 0;
     if(command == "off") {
