@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "host_gpio.h"
+#include "host_platform.h"
 #include "test_runtime.h"
 #include "tovi/core/kernel.h"
 #include "tovi_hal_gpio.h"
@@ -140,4 +142,25 @@ TEST(CoprocessorReset, IntoTheBootLoaderHoldsBootSelectLowAcrossTheResetAnd150ms
     EXPECT_GE(changes[4].tick - changes[3].tick, 20u) << describe(changes);
     EXPECT_GE(changes[5].tick - changes[4].tick, 150u) << describe(changes);
     EXPECT_LT(changes[5].tick - changes[2].tick, 3000u) << describe(changes);
+}
+
+// The board's end: a line on standard output, the simulator's handler (the
+// terminal restored), the exit status of the reason.
+TEST(BoardEnd, EachEndPrintsItsReasonRunsTheHandlerAndExitsWithItsStatus) {
+    struct Case {
+        const char* why;
+        int status;
+    };
+    for(Case c : {Case{"powered off", host::kBoardEndPoweredOff},
+                  Case{"in the system boot loader (DFU)", host::kBoardEndBootLoader}}) {
+        EXPECT_EXIT(
+            {
+                host::platform_set_end_handler([] { fputs("handler ran\n", stderr); });
+                host::platform_end(c.why, c.status);
+            },
+            testing::ExitedWithCode(c.status), "handler ran")
+            << c.why;
+    }
+    // The DFU jump goes through the same end.
+    EXPECT_EXIT(tovi_hal_power_boot_dfu(), testing::ExitedWithCode(host::kBoardEndBootLoader), "");
 }
