@@ -91,21 +91,34 @@ std::string platform_data_path(const std::string& name) {
 
 namespace {
 
-std::function<void()>& end_handler() {
-    static std::function<void()> handler;
-    return handler;
+// Set by the simulator's main while its stop thread may already end the
+// board.
+struct EndHandler {
+    std::mutex lock;
+    std::function<void()> handler;
+};
+
+EndHandler& end_handler() {
+    static EndHandler end;
+    return end;
 }
 
 }  // namespace
 
 void platform_set_end_handler(std::function<void()> handler) {
-    end_handler() = std::move(handler);
+    std::lock_guard guard(end_handler().lock);
+    end_handler().handler = std::move(handler);
 }
 
 void platform_end(const std::string& why, int status) {
     std::string line = "\r\n" + std::string(program_invocation_short_name) + ": " + why + "\r\n";
     (void)!write(STDOUT_FILENO, line.data(), line.size());
-    if(end_handler()) end_handler()();
+    std::function<void()> handler;
+    {
+        std::lock_guard guard(end_handler().lock);
+        handler = end_handler().handler;
+    }
+    if(handler) handler();
     _exit(status);
 }
 
