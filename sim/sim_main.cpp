@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "back_panel.h"
 #include "charger_board.h"
 #include "control.h"
 #include "controls.h"
@@ -130,6 +131,7 @@ int main(int argc, char** argv) {
     host_clock_set_scale(options.time_scale);
     host::platform_set_end_handler(sim::keymap_restore);
     attach_charger();
+    sim::back_panel_attach(sim::BackPanelFrameSignal::Running);
     start_coprocessor();
     sim::usb_source_start();
     sim::keymap_start();
