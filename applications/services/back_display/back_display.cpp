@@ -75,6 +75,10 @@ void on_events(uint32_t events, void* context) {
         ssd1320_draw(back_display->data[back_display->send_buffer]);
         back_display->dirty = false;
     }
+    constexpr uint32_t kPropertyEvents = BackDisplayEventUpdateContrast |
+                                         BackDisplayEventSaveBrightness |
+                                         BackDisplayEventUpdateSleep;
+    if(!(events & kPropertyEvents)) return;
     Hold hold(back_display->property_mutex);
     if(events & BackDisplayEventUpdateContrast) ssd1320_set_contrast(contrast_of(back_display));
     if(events & BackDisplayEventUpdateSleep) ssd1320_sleep_mode(back_display->sleep_holders != 0);

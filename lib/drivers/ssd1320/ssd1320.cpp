@@ -107,8 +107,10 @@ void ssd1320_send_command(const uint8_t* bytes, size_t length) {
 }
 
 void ssd1320_init(void) {
-    tovi_hal_gpio_init_simple(&gpio_back_display_vcc_en, GpioModeOutputPushPull);
+    // The latch first: the supply never switches on while the line becomes
+    // an output.
     tovi_hal_gpio_write(&gpio_back_display_vcc_en, false);
+    tovi_hal_gpio_init_simple(&gpio_back_display_vcc_en, GpioModeOutputPushPull);
     tovi_hal_gpio_write(&gpio_back_display_dc, true);
     tovi_hal_gpio_init(&gpio_back_display_dc, GpioModeOutputPushPull, GpioPullUp,
                        GpioSpeedVeryHigh);
