@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "png_read.h"
 #include "sim_process.h"
@@ -23,6 +24,12 @@ TEST(SimulatorBackDisplay, AScreenshotOfTheBackPanelReadsBackAtItsScale) {
     test::SimProcess sim({"--data", dir});
     ASSERT_TRUE(sim.started());
     ASSERT_TRUE(sim.wait_for_output("Startup complete", kTimeout)) << sim.output();
+    // The service brings the panel up in its own thread: wait for its supply.
+    const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+    while(test::run_ctl(dir, "pin gpio_back_display_vcc_en").output != "1\n") {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the panel was never supplied";
+        std::this_thread::sleep_for(10ms);
+    }
 
     const std::string shot = (data.path() / "back.png").string();
     test::CtlResult taken = test::run_ctl(dir, "screenshot back " + shot + " 2");
