@@ -119,6 +119,8 @@ void Bh1730Model::set_missing(bool missing) {
 
 Bh1730Model::State Bh1730Model::state() {
     std::lock_guard guard(lock_);
+    // As a read now would see them: a conversion reads the same at any time.
+    if(measuring()) convert();
     State s{};
     s.lux = lux_;
     s.missing = missing_;

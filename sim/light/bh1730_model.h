@@ -66,7 +66,7 @@ public:
     // The chip does not acknowledge.
     void set_missing(bool missing);
 
-    // What the world sees; has no effect on the chip.
+    // What the world sees: the registers as a read would give them now.
     State state();
 
 private:
