@@ -4,6 +4,7 @@
 
 #include "services/input/input.h"
 #include "services/intercom/intercom.h"
+#include "services/light_sensor/light_sensor.h"
 #include "services/power/power.h"
 #include "services/status_lights/status_lights.h"
 #include "services/storage/storage.h"
@@ -21,6 +22,8 @@ constexpr auto kServices = std::to_array<QuintorInternalApplication>({
     {status_lights_srv, "StatusLightsSrv", "status_lights", 1024,
      QuintorInternalApplicationFlagDefault},
     {power_srv, "PowerSrv", "power", 2048, QuintorInternalApplicationFlagDefault},
+    {light_sensor_srv, "LightSensorSrv", "light_sensor", 1024,
+     QuintorInternalApplicationFlagDefault},
 });
 
 constexpr std::array<QuintorInternalApplication, 0> kSettingsApps{};
