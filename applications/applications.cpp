@@ -5,6 +5,7 @@
 #include "services/back_display/back_display.h"
 #include "services/input/input.h"
 #include "services/intercom/intercom.h"
+#include "services/light_sensor/light_sensor.h"
 #include "services/power/power.h"
 #include "services/status_lights/status_lights.h"
 #include "services/storage/storage.h"
@@ -23,6 +24,8 @@ constexpr auto kServices = std::to_array<QuintorInternalApplication>({
      QuintorInternalApplicationFlagDefault},
     {power_srv, "PowerSrv", "power", 2048, QuintorInternalApplicationFlagDefault},
     {back_display_srv, "BackDisplaySrv", "back_display", 4096,
+     QuintorInternalApplicationFlagDefault},
+    {light_sensor_srv, "LightSensorSrv", "light_sensor", 1024,
      QuintorInternalApplicationFlagDefault},
 });
 

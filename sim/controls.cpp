@@ -7,6 +7,7 @@ void register_controls() {
     register_coproc_controls();
     register_display_controls();
     register_gpio_controls();
+    register_light_controls();
     register_nvm_controls();
     register_power_controls();
     register_power_state_controls();

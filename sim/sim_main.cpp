@@ -21,6 +21,7 @@
 #include "host_kernel.h"
 #include "host_platform.h"
 #include "keymap.h"
+#include "light_board.h"
 #include "sim_options.h"
 #include "tovi/core/log.h"
 #include "tovi_hal_power.h"
@@ -132,6 +133,7 @@ int main(int argc, char** argv) {
     host::platform_set_end_handler(sim::keymap_restore);
     attach_charger();
     sim::back_panel_attach(sim::BackPanelFrameSignal::Running);
+    sim::light_sensor_attach();
     start_coprocessor();
     sim::usb_source_start();
     sim::keymap_start();

@@ -299,6 +299,55 @@ void on_message(void* object, void* context) {
     if(message.lock) tovi_api_lock_unlock(message.lock);
 }
 
+// The 1-second update.
+void power_update(Power* power) {
+    ChargerReadings r{};
+    if(!read_charger(power, &r)) return;
+    PowerInfo& info = power->info;
+    for(size_t i = 0; i < sizeof(info.debug.charger_status); i++)
+        info.debug.charger_status[i] = r.status.raw[i];
+    for(size_t i = 0; i < sizeof(info.debug.charger_fault); i++)
+        info.debug.charger_fault[i] = r.fault.raw[i];
+
+    if(r.status.battery_present != power->state.battery_ready) {
+        set_battery_present(power, r.status.battery_present, "Battery is ready");
+    }
+    power->state.usb_connected = r.status.vbus_present;
+
+    if(info.voltage_battery < kUnfilteredBelowMv) {
+        info.voltage_battery = r.adc.vbat_mv;
+    } else {
+        info.voltage_battery = 0.9f * info.voltage_battery + 0.1f * r.adc.vbat_mv;
+    }
+
+    bool charging = is_charging_state(r.status.charge_state);
+    if(charging != info.is_charging) {
+        info.is_charging = charging;
+        publish(power, PowerEventChargingStateUpdate);
+    }
+    info.is_full_charged = r.status.charge_state == Bq25798ChargeStateDone;
+
+    uint8_t charge = power_get_battery_charge(info.voltage_battery, r.adc.ibat_ma, charging);
+    if(charge != info.charge) {
+        info.charge = charge;
+        publish(power, PowerEventChargeAmountUpdate);
+    }
+
+    info.current_battery = r.adc.ibat_ma;
+    info.current_usb = r.adc.ibus_ma;
+    info.voltage_usb = r.adc.vbus_mv;
+    info.temperature_charger = r.adc.tdie_celsius;
+    info.temperature_battery = r.adc.ts_percent;
+    info.charge_ilim_usb = power->input_current_limit;
+    info.charge_ilim_battery = power->charger_current_limit;
+    info.charge_enabled = power->charger_enabled;
+
+    if(!power->state.pd_initialized && past_precharge(r.status.charge_state)) {
+        start_usb_pd(power);
+    }
+    run_battery_state(power, static_cast<uint32_t>(info.voltage_battery), charging);
+}
+
 void on_tick(void* context) {
     power_update(static_cast<Power*>(context));
 }
@@ -399,54 +448,6 @@ void power_free(Power* power) {
     tovi_event_loop_free(power->event_loop);
     power->~Power();
     free(power);
-}
-
-void power_update(Power* power) {
-    ChargerReadings r{};
-    if(!read_charger(power, &r)) return;
-    PowerInfo& info = power->info;
-    for(size_t i = 0; i < sizeof(info.debug.charger_status); i++)
-        info.debug.charger_status[i] = r.status.raw[i];
-    for(size_t i = 0; i < sizeof(info.debug.charger_fault); i++)
-        info.debug.charger_fault[i] = r.fault.raw[i];
-
-    if(r.status.battery_present != power->state.battery_ready) {
-        set_battery_present(power, r.status.battery_present, "Battery is ready");
-    }
-    power->state.usb_connected = r.status.vbus_present;
-
-    if(info.voltage_battery < kUnfilteredBelowMv) {
-        info.voltage_battery = r.adc.vbat_mv;
-    } else {
-        info.voltage_battery = 0.9f * info.voltage_battery + 0.1f * r.adc.vbat_mv;
-    }
-
-    bool charging = is_charging_state(r.status.charge_state);
-    if(charging != info.is_charging) {
-        info.is_charging = charging;
-        publish(power, PowerEventChargingStateUpdate);
-    }
-    info.is_full_charged = r.status.charge_state == Bq25798ChargeStateDone;
-
-    uint8_t charge = power_get_battery_charge(info.voltage_battery, r.adc.ibat_ma, charging);
-    if(charge != info.charge) {
-        info.charge = charge;
-        publish(power, PowerEventChargeAmountUpdate);
-    }
-
-    info.current_battery = r.adc.ibat_ma;
-    info.current_usb = r.adc.ibus_ma;
-    info.voltage_usb = r.adc.vbus_mv;
-    info.temperature_charger = r.adc.tdie_celsius;
-    info.temperature_battery = r.adc.ts_percent;
-    info.charge_ilim_usb = power->input_current_limit;
-    info.charge_ilim_battery = power->charger_current_limit;
-    info.charge_enabled = power->charger_enabled;
-
-    if(!power->state.pd_initialized && past_precharge(r.status.charge_state)) {
-        start_usb_pd(power);
-    }
-    run_battery_state(power, static_cast<uint32_t>(info.voltage_battery), charging);
 }
 
 bool power_off(Power* power) {

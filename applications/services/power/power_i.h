@@ -73,9 +73,6 @@ Power* power_alloc(ToviPubSub* event_pubsub);
 // After the loop has stopped, in the owning thread.
 void power_free(Power* power);
 
-// The 1-second update (the loop's tick), for tests.
-void power_update(Power* power);
-
 #ifdef __cplusplus
 }
 #endif
