@@ -15,8 +15,11 @@
 #include "loop_service.h"
 #include "services/back_display/back_display_frame.h"
 #include "services/back_display/back_display_i.h"
+#include "services/light_sensor/light_sensor.h"
 #include "ssd1320_model.h"
 #include "storage_fixture.h"
+#include "tovi/core/pubsub.h"
+#include "tovi/core/record.h"
 #include "tovi/core/thread.h"
 #include "tovi_hal_spi.h"
 
@@ -36,6 +39,21 @@ struct Service : test::LoopService<BackDisplaySrv> {
               back_display_free) {}
 };
 
+// The light sensor's hub, published once per process as its service does.
+ToviPubSub* light_hub() {
+    static ToviPubSub* hub = [] {
+        ToviPubSub* made = tovi_pubsub_alloc();
+        tovi_record_create(RECORD_LIGHT_SENSOR_EVENTS, made);
+        return made;
+    }();
+    return hub;
+}
+
+void publish_light_level(uint8_t level) {
+    const LightSensorEvent event = {LightSensorEventTypeLightLevelChanged, level};
+    tovi_pubsub_publish(light_hub(), &event);
+}
+
 std::vector<uint8_t> pattern(uint8_t seed) {
     std::vector<uint8_t> frame(SSD1320_WIDTH * SSD1320_HEIGHT);
     for(size_t i = 0; i < frame.size(); i++)
@@ -49,6 +67,7 @@ protected:
     static void SetUpTestSuite() {
         StorageTest::SetUpTestSuite();
         tovi_hal_spi_config_init_early();
+        light_hub();
     }
     void SetUp() override {
         StorageTest::SetUp();
@@ -132,11 +151,11 @@ TEST_F(BackDisplay, ContrastFollowsTheLightInAutomaticAndTheBrightnessOtherwise)
     EXPECT_EQ(back_display_get_brightness(back_display), BACK_DISPLAY_BRIGHTNESS_AUTO);
     EXPECT_EQ(panel->state().contrast, 7) << "automatic at light level 0";
 
-    back_display_light_level_changed(back_display, 10);
+    publish_light_level(10);
     EXPECT_TRUE(wait_for_contrast(118));
     back_display_set_brightness(back_display, 0);
     EXPECT_TRUE(wait_for_contrast(1));
-    back_display_light_level_changed(back_display, 3);
+    publish_light_level(3);
     back_display_set_brightness(back_display, 180);  // counts as 100
     EXPECT_TRUE(wait_for_contrast(118));
     EXPECT_EQ(back_display_get_brightness(back_display), 180);
@@ -169,7 +188,7 @@ TEST_F(BackDisplay, ThePanelStaysOffWhileAnySleepRequestIsLeft) {
     ASSERT_TRUE(wait_until([](const State& s) { return !s.display_on; }));
     back_display_sleep_mode(back_display, false);
     // A contrast change behind the wake shows it was handled.
-    back_display_light_level_changed(back_display, 10);
+    publish_light_level(10);
     ASSERT_TRUE(wait_for_contrast(118));
     EXPECT_FALSE(panel->state().display_on);
     back_display_sleep_mode(back_display, false);

@@ -8,6 +8,7 @@
 
 #include "back_display_frame.h"
 #include "back_display_i.h"
+#include "services/light_sensor/light_sensor.h"
 #include "ssd1320.h"
 #include "toolbox/json_config.h"
 #include "tovi/core/check.h"
@@ -53,6 +54,19 @@ uint8_t contrast_of(const BackDisplaySrv* back_display) {
     if(back_display->brightness_override == BACK_DISPLAY_BRIGHTNESS_AUTO)
         return back_display->sensor_contrast;
     return back_display_contrast_fixed(back_display->brightness_override);
+}
+
+// The light sensor's thread, with its hub's lock held: only the property
+// and an event.
+void on_light_sensor_event(const void* message, void* context) {
+    auto* back_display = static_cast<BackDisplaySrv*>(context);
+    const auto* event = static_cast<const LightSensorEvent*>(message);
+    if(event->type != LightSensorEventTypeLightLevelChanged) return;
+    {
+        Hold hold(back_display->property_mutex);
+        back_display->sensor_contrast = back_display_contrast_auto(event->light_level);
+    }
+    tovi_event_loop_set_custom_event(back_display->event_loop, BackDisplayEventUpdateContrast);
 }
 
 // Interrupt context: only an event.
@@ -105,9 +119,10 @@ BackDisplaySrv* back_display_alloc(void) {
     back_display->dirty = false;
     back_display->brightness_override = load_brightness();
     back_display->sensor_contrast = back_display_contrast_auto(kLightLevelAtStart);
-    // FIXME: subscribe to "light_sensor_events" once the light sensor
-    // service publishes it; its events go to back_display_light_level_changed.
-    back_display->light_sensor_events = nullptr;
+    back_display->light_sensor_events =
+        static_cast<ToviPubSub*>(tovi_record_open(RECORD_LIGHT_SENSOR_EVENTS));
+    back_display->light_sensor_subscription = tovi_pubsub_subscribe(
+        back_display->light_sensor_events, on_light_sensor_event, back_display);
     tovi_event_loop_set_custom_event_callback(back_display->event_loop, on_events, back_display);
 
     ssd1320_init();
@@ -125,19 +140,13 @@ void back_display_free(BackDisplaySrv* back_display) {
     tovi_check(back_display);
     tovi_hal_gpio_remove_int_callback(&gpio_back_display_fr);
     tovi_hal_gpio_init_simple(&gpio_back_display_fr, GpioModeAnalog);
+    tovi_pubsub_unsubscribe(back_display->light_sensor_events,
+                            back_display->light_sensor_subscription);
+    tovi_record_close(RECORD_LIGHT_SENSOR_EVENTS);
     tovi_mutex_free(back_display->property_mutex);
     tovi_mutex_free(back_display->buffers_mutex);
     tovi_event_loop_free(back_display->event_loop);
     free(back_display);
-}
-
-void back_display_light_level_changed(BackDisplaySrv* back_display, uint8_t light_level) {
-    tovi_check(back_display);
-    {
-        Hold hold(back_display->property_mutex);
-        back_display->sensor_contrast = back_display_contrast_auto(light_level);
-    }
-    tovi_event_loop_set_custom_event(back_display->event_loop, BackDisplayEventUpdateContrast);
 }
 
 void back_display_draw(BackDisplaySrv* back_display, const uint8_t* data) {

@@ -29,26 +29,23 @@ struct BackDisplaySrv {
     ToviEventLoop* event_loop;
     uint8_t data[2][SSD1320_FRAME_SIZE];  // two packed panel frames
     ToviMutex* buffers_mutex;
-    uint8_t send_buffer;  // index of the frame sent at the next pulse
-    uint8_t draw_buffer;  // index of the frame drawing packs into
-    bool dirty;           // a swapped frame waits for a pulse
-    // The light sensor's hub; null until the light sensor is wired up.
-    ToviPubSub* light_sensor_events;
+    uint8_t send_buffer;              // index of the frame sent at the next pulse
+    uint8_t draw_buffer;              // index of the frame drawing packs into
+    bool dirty;                       // a swapped frame waits for a pulse
+    ToviPubSub* light_sensor_events;  // the light sensor's hub
+    ToviPubSubSubscription* light_sensor_subscription;
     ToviMutex* property_mutex;  // guards the four fields below
     uint8_t sensor_contrast;
     uint8_t brightness_override;
     uint8_t sleep_holders;
 };
 
-// Initialises the panel; the calling thread owns the loop and alone touches
+// Opens the record "light_sensor_events" (waiting for the light sensor) and
+// initialises the panel; the calling thread owns the loop and alone touches
 // the panel: run the loop with tovi_event_loop_run.
 BackDisplaySrv* back_display_alloc(void);
 // After the loop has stopped, in the owning thread. The panel stays as it is.
 void back_display_free(BackDisplaySrv* back_display);
-
-// A new ambient light level (0..10, larger values count as 10): what the
-// light sensor's hub delivers. Any thread.
-void back_display_light_level_changed(BackDisplaySrv* back_display, uint8_t light_level);
 
 #ifdef __cplusplus
 }
