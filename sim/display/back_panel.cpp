@@ -38,17 +38,28 @@ public:
         }
         changed_.notify_all();
     }
+    // The firmware listens to the pulses (it arms the line only while a
+    // frame waits): without a listener the thread sleeps, so a still
+    // picture costs the simulator nothing.
+    void set_armed(bool armed) {
+        {
+            std::lock_guard guard(lock_);
+            armed_ = armed;
+        }
+        changed_.notify_all();
+    }
 
 private:
     void run() {
         std::unique_lock guard(lock_);
         while(!stop_) {
-            if(!scanning_) {
-                changed_.wait(guard, [this] { return stop_ || scanning_; });
+            if(!scanning_ || !armed_) {
+                changed_.wait(guard, [this] { return stop_ || (scanning_ && armed_); });
                 continue;
             }
             auto period = host::clock_real_duration_us(kFramePeriodUs);
-            if(changed_.wait_for(guard, period, [this] { return stop_ || !scanning_; })) continue;
+            if(changed_.wait_for(guard, period, [this] { return stop_ || !scanning_ || !armed_; }))
+                continue;
             guard.unlock();
             host::gpio_drive_from_outside(&gpio_back_display_fr, true);
             host::gpio_drive_from_outside(&gpio_back_display_fr, false);
@@ -59,6 +70,7 @@ private:
     std::mutex lock_;
     std::condition_variable changed_;
     bool scanning_ = false;
+    bool armed_ = false;
     bool stop_ = false;
     std::thread thread_;
 };
@@ -88,6 +100,10 @@ std::shared_ptr<Ssd1320Model> back_panel_attach(BackPanelFrameSignal frame_signa
         model->on_scanning_change([weak_pulses](bool scanning) {
             if(auto signal = weak_pulses.lock()) signal->set_scanning(scanning);
         });
+        host::gpio_set_armed_listener(&gpio_back_display_fr, [weak_pulses](bool armed) {
+            if(auto signal = weak_pulses.lock()) signal->set_armed(armed);
+        });
+        pulses->set_armed(host::gpio_interrupt_armed(&gpio_back_display_fr));
     }
     host::gpio_drive_from_outside(&gpio_back_display_fr, false);
     std::weak_ptr<Ssd1320Model> weak = model;
@@ -126,6 +142,7 @@ void back_panel_detach() {
     if(!model) return;
     host::spi_detach(&tovi_hal_spi_bus_handle_back_display);
     host::gpio_set_drive_listener(&gpio_back_display_vcc_en, {});
+    host::gpio_set_armed_listener(&gpio_back_display_fr, {});
     model->on_scanning_change({});
     pulses.reset();
     host::gpio_release_from_outside(&gpio_back_display_fr);

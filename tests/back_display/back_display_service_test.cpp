@@ -9,9 +9,11 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "back_panel.h"
+#include "host_gpio.h"
 #include "loop_service.h"
 #include "services/back_display/back_display_frame.h"
 #include "services/back_display/back_display_i.h"
@@ -124,6 +126,13 @@ TEST_F(BackDisplay, FramesGoOutOnlyAtThePulseAndTheNewestWins) {
     ASSERT_TRUE(wait_until([&](const State& s) { return s.data_bytes > after_start; }));
     EXPECT_TRUE(shows(pattern(4)));
 
+    // Sent: the service no longer listens to the pulses until a frame waits
+    // (a still picture wakes nothing).
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while(host::gpio_interrupt_armed(&gpio_back_display_fr) &&
+          std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(host::gpio_interrupt_armed(&gpio_back_display_fr));
     // A second pulse with nothing new sends nothing.
     sim::back_panel_pulse_frame_signal();
     back_display_set_brightness(back_display, 41);
@@ -139,6 +148,7 @@ TEST_F(BackDisplay, FramesGoOutOnlyAtThePulseAndTheNewestWins) {
     back_display_draw(back_display, stripes.data());
     back_display_set_brightness(back_display, 42);
     ASSERT_TRUE(wait_for_contrast(back_display_contrast_fixed(42)));
+    EXPECT_TRUE(host::gpio_interrupt_armed(&gpio_back_display_fr));
     sim::back_panel_pulse_frame_signal();
     ASSERT_TRUE(wait_until(
         [&](const State& s) { return s.data_bytes == after_start + 2 * SSD1320_FRAME_SIZE; }));

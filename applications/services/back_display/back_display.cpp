@@ -82,12 +82,16 @@ void on_events(uint32_t events, void* context) {
         Hold hold(back_display->buffers_mutex);
         std::swap(back_display->send_buffer, back_display->draw_buffer);
         back_display->dirty = true;
+        // The panel's pulses matter only while a frame waits: a still
+        // picture costs no wake-ups.
+        tovi_hal_gpio_enable_int_callback(&gpio_back_display_fr);
     }
     // Sending only at the pulse keeps the write behind the panel's scan: no
     // tearing. Drawing packs into the other frame meanwhile.
     if((events & BackDisplayEventRefreshPulse) && back_display->dirty) {
         ssd1320_draw(back_display->data[back_display->send_buffer]);
         back_display->dirty = false;
+        tovi_hal_gpio_disable_int_callback(&gpio_back_display_fr);
     }
     constexpr uint32_t kPropertyEvents = BackDisplayEventUpdateContrast |
                                          BackDisplayEventSaveBrightness |
@@ -133,6 +137,7 @@ BackDisplaySrv* back_display_alloc(void) {
 
     tovi_hal_gpio_init(&gpio_back_display_fr, GpioModeInterruptRise, GpioPullNo, GpioSpeedLow);
     tovi_hal_gpio_add_int_callback(&gpio_back_display_fr, on_refresh_pulse, back_display);
+    tovi_hal_gpio_disable_int_callback(&gpio_back_display_fr);
     return back_display;
 }
 
