@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "services/back_display/back_display.h"
 #include "services/input/input.h"
 #include "services/intercom/intercom.h"
 #include "services/light_sensor/light_sensor.h"
@@ -22,6 +23,8 @@ constexpr auto kServices = std::to_array<QuintorInternalApplication>({
     {status_lights_srv, "StatusLightsSrv", "status_lights", 1024,
      QuintorInternalApplicationFlagDefault},
     {power_srv, "PowerSrv", "power", 2048, QuintorInternalApplicationFlagDefault},
+    {back_display_srv, "BackDisplaySrv", "back_display", 4096,
+     QuintorInternalApplicationFlagDefault},
     {light_sensor_srv, "LightSensorSrv", "light_sensor", 1024,
      QuintorInternalApplicationFlagDefault},
 });

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "back_panel.h"
 #include "charger_board.h"
 #include "control.h"
 #include "controls.h"
@@ -131,6 +132,7 @@ int main(int argc, char** argv) {
     host_clock_set_scale(options.time_scale);
     host::platform_set_end_handler(sim::keymap_restore);
     attach_charger();
+    sim::back_panel_attach(sim::BackPanelFrameSignal::Running);
     sim::light_sensor_attach();
     start_coprocessor();
     sim::usb_source_start();

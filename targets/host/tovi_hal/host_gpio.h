@@ -55,6 +55,14 @@ bool gpio_level(const GpioPin* pin);
 // callback runs later, see gpio_wait_interrupts().
 void gpio_drive_from_outside(const GpioPin* pin, bool level);
 void gpio_release_from_outside(const GpioPin* pin);
+// True while the pin's interrupt callback is installed and enabled: an
+// outside driver with edges nobody waits for may skip them.
+bool gpio_interrupt_armed(const GpioPin* pin);
+// Told, in the thread of the firmware's call and outside the board's lock,
+// whenever the pin's interrupt becomes armed or not. One listener per pin;
+// an empty function removes it. A listener must not wait for the firmware.
+using GpioArmedListener = std::function<void(bool armed)>;
+void gpio_set_armed_listener(const GpioPin* pin, GpioArmedListener listener);
 
 // Waits until every edge raised so far has been handled. Not from a pin
 // callback nor with the firmware's interrupts masked.

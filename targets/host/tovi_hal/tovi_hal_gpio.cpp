@@ -160,6 +160,7 @@ struct PinState {
     std::optional<bool> outside;
     bool level = false;
     host::GpioDriveListener listener;
+    host::GpioArmedListener armed_listener;
 };
 
 // One interrupt line per pin number.
@@ -323,12 +324,20 @@ template <typename Change>
 void change_line(const GpioPin* gpio, Change change) {
     check_pin(gpio);
     Board& board = ::board();
+    host::GpioArmedListener listener;
+    bool armed = false;
     TOVI_CRITICAL_ENTER();
     {
         std::lock_guard guard(board.lock);
-        change(board.lines[number_of(gpio)]);
+        Line& line = board.lines[number_of(gpio)];
+        auto is_armed = [&] { return line.owner == gpio->port && line.callback && line.enabled; };
+        bool before = is_armed();
+        change(line);
+        armed = is_armed();
+        if(armed != before) listener = state_of(board, gpio).armed_listener;
     }
     TOVI_CRITICAL_EXIT();
+    if(listener) listener(armed);
 }
 
 void check_owner(const Line& line, const GpioPin* gpio) {
@@ -494,6 +503,21 @@ void gpio_wait_interrupts() {
     Board& board = ::board();
     std::unique_lock lock(board.lock);
     board.idle.wait(lock, [&board] { return board.pending == 0 && !board.dispatching; });
+}
+
+bool gpio_interrupt_armed(const GpioPin* pin) {
+    check_pin(pin);
+    Board& board = ::board();
+    std::lock_guard guard(board.lock);
+    const Line& line = board.lines[number_of(pin)];
+    return line.owner == pin->port && line.callback && line.enabled;
+}
+
+void gpio_set_armed_listener(const GpioPin* pin, GpioArmedListener listener) {
+    check_pin(pin);
+    Board& board = ::board();
+    std::lock_guard guard(board.lock);
+    state_of(board, pin).armed_listener = std::move(listener);
 }
 
 void gpio_set_drive_listener(const GpioPin* pin, GpioDriveListener listener) {
