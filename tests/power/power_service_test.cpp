@@ -312,6 +312,28 @@ TEST_F(PowerServiceTest, AChargerThatStopsAnsweringLeavesTheLastValuesAndNoEvent
     ASSERT_TRUE(events.wait_for(PowerEventBatteryCriticalStart));
 }
 
+TEST_F(PowerServiceTest, AChargerAbsentAtStartIsSetUpOnceItAnswers) {
+    model_->set_battery_open_circuit_mv(3700);
+    model_->set_missing(true);
+    test::LogCapture log;
+    EventRecorder events;
+    PowerService service;
+    auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while(log.text().find("Charger is absent") == std::string::npos &&
+          std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    model_->set_missing(false);
+    PowerInfo info{};
+    ASSERT_TRUE(wait_info(
+        service.get(), [](const PowerInfo& i) { return i.voltage_battery > 0; }, &info));
+    EXPECT_NE(log.text().find("Charger is ready"), std::string::npos);
+    EXPECT_TRUE(model_->state().adc_enabled);
+    EXPECT_NEAR(info.voltage_battery, 3700.0f, 2.0f);
+    std::vector<PowerEventType> seen = events.take();
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), PowerEventBatteryCriticalStart), 0);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), PowerEventBatteryLowStart), 0);
+}
+
 // The command with its output collected.
 std::string run_command(const char* args) {
     std::string out;

@@ -64,14 +64,16 @@ TEST(SimulatorCharger, AnswersJsonAndFollowsTheBatteryControls) {
 TEST(SimulatorPower, ADrainedBatteryGoesLowThenCritical) {
     test::TempDir data;
     const std::string dir = data.path().string();
-    test::SimProcess sim({"--data", dir, "--time-scale", "200", "--log-level", "debug"});
+    // Not faster: the charger's 50 ms transfer time-out shrinks with the
+    // clock, and the sanitizer builds answer slowly.
+    test::SimProcess sim({"--data", dir, "--time-scale", "20", "--log-level", "debug"});
     ASSERT_TRUE(sim.started());
     ASSERT_TRUE(sim.wait_for_output("Startup complete", kTimeout)) << sim.output();
 
     ASSERT_EQ(test::run_ctl(dir, "battery level 15").status, 0);
     ASSERT_TRUE(sim.wait_for_output("Battery state transition: Normal -> Low", kTimeout))
         << sim.output();
-    // 3 A out of 2000 mAh: a percent every 12 s of the board's time.
+    // 3 A out of 2000 mAh: a percent every 24 s of the board's time.
     ASSERT_EQ(test::run_ctl(dir, "load 3000").status, 0);
     ASSERT_TRUE(sim.wait_for_output("Battery state transition: Low -> Critical", kTimeout))
         << sim.output();

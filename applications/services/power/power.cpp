@@ -104,10 +104,26 @@ struct ChargerReadings {
     Bq25798AdcValues adc;
 };
 
+// Reset and the board's set-up, with the limits in force. A charger absent
+// at start (or one that did not take its set-up) gets it once it answers:
+// left unconfigured, its converter would give no readings.
+bool configure_charger(Power* power, ChargerBus& bus) {
+    bool ok = bq25798_reset(bus.handle()) && bq25798_set_cfg(bus.handle()) &&
+              bq25798_set_input_current_limit(bus.handle(), power->input_current_limit) &&
+              bq25798_set_charge_current_limit(bus.handle(), power->charger_current_limit) &&
+              bq25798_set_charge_voltage_limit(bus.handle(), kChargeVoltageMv) &&
+              bq25798_charge_enable(bus.handle(), power->charger_enabled);
+    power->state.charger_configured = ok;
+    return ok;
+}
+
 bool read_charger(Power* power, ChargerReadings* readings) {
     bool ok;
     {
         ChargerBus bus;
+        if(!power->state.charger_configured && configure_charger(power, bus)) {
+            TOVI_LOG_I(kTag, "Charger is ready");
+        }
         ok = bq25798_get_charger_status(bus.handle(), &readings->status) &&
              bq25798_get_charger_fault(bus.handle(), &readings->fault) &&
              bq25798_get_adc_values(bus.handle(), &readings->adc);
@@ -303,6 +319,9 @@ void on_message(void* object, void* context) {
 void power_update(Power* power) {
     ChargerReadings r{};
     if(!read_charger(power, &r)) return;
+    // A converter that has not measured yet (just set up) reads 0 mV: no
+    // battery state may come of that.
+    if(r.adc.vbat_mv == 0 && r.status.battery_present) return;
     PowerInfo& info = power->info;
     for(size_t i = 0; i < sizeof(info.debug.charger_status); i++)
         info.debug.charger_status[i] = r.status.raw[i];
@@ -420,7 +439,7 @@ Power* power_alloc(ToviPubSub* event_pubsub) {
     ChargerBus bus;
     if(bq25798_init(bus.handle())) {
         TOVI_LOG_I(kTag, "Charger is ready");
-        power->state.charger_alive = bq25798_reset(bus.handle()) && bq25798_set_cfg(bus.handle());
+        power->state.charger_alive = configure_charger(power, bus);
     } else {
         TOVI_LOG_E(kTag, "Charger is absent");
     }

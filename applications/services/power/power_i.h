@@ -52,7 +52,8 @@ struct Power {
     ToviMessageQueue* usb_pd_queue;
     ToviPubSub* event_pubsub;
     struct {
-        bool charger_alive;  // the last charger reads succeeded
+        bool charger_alive;       // the last charger reads succeeded
+        bool charger_configured;  // reset and set up (at start, or once it answered)
         bool battery_ready;
         bool usb_connected;
         bool pd_initialized;
