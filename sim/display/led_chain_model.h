@@ -20,9 +20,11 @@
 #include <mutex>
 #include <vector>
 
+#include "host_led_matrix.h"
+
 namespace sim {
 
-class LedChainModel {
+class LedChainModel : public host::LedMatrixSink {
 public:
     static constexpr int kWidth = 72;
     static constexpr int kHeight = 16;
@@ -37,12 +39,12 @@ public:
     };
 
     // Bytes of the chain's serial stream, in order.
-    void feed(const uint8_t* bytes, size_t count);
+    void feed(const uint8_t* bytes, size_t count) override;
     // The stream has stopped: the latch line rests low.
-    void end_of_stream();
+    void end_of_stream() override;
     // The 24 patterns shifted into the column scan register, one per line
     // period, each taking effect one period later.
-    void set_scan_table(const uint8_t* patterns);
+    void set_scan_table(const uint8_t* patterns) override;
 
     // What the LEDs are driven with now: zero where a chip is not enabled
     // or the pixel's column is never scanned.
