@@ -62,7 +62,8 @@ ORVO_BENCH_RATIO("front display",
                  "encoding a frame / copying its stream",
                  BM_FrontFrameEncode,
                  BM_FrontStreamCopy);
+// Inverted so that it reads: how many frames could be encoded in one period.
 ORVO_BENCH_RATIO("front display",
-                 "encoding a frame / the 2.8 ms frame period",
-                 BM_FrontFrameEncode,
-                 BM_FrontFramePeriod);
+                 "the 2.8 ms frame period / encoding a frame",
+                 BM_FrontFramePeriod,
+                 BM_FrontFrameEncode);
