@@ -11,6 +11,8 @@ constexpr int kEnOp = 12;
 constexpr int kDisOp = 13;
 constexpr int kVsync = 3;
 constexpr int kDataLatch = 1;
+// 384 groups of nine words of four bytes.
+constexpr size_t kFrameStreamBytes = 384 * 9 * 4;
 
 // The line a scan pattern enables, or -1 for none.
 int line_of(uint8_t pattern) {
@@ -31,6 +33,7 @@ int line_of(uint8_t pattern) {
 
 void LedChainModel::feed(const uint8_t* bytes, size_t count) {
     std::lock_guard guard(lock_);
+    stream_bytes_ += count;
     for(size_t i = 0; i < count; i++) {
         for(int cycle = 0; cycle < 4; cycle++) {
             const int shift = 6 - 2 * cycle;
@@ -43,6 +46,8 @@ void LedChainModel::end_of_stream() {
     std::lock_guard guard(lock_);
     if(latch_cycles_ > 0) command(latch_cycles_);
     latch_cycles_ = 0;
+    if(stream_bytes_ >= kFrameStreamBytes) frames_++;
+    stream_bytes_ = 0;
 }
 
 void LedChainModel::set_scan_table(const uint8_t* patterns) {
@@ -138,6 +143,11 @@ uint16_t LedChainModel::config(int chip, int reg) const {
 bool LedChainModel::operating(int chip) const {
     std::lock_guard guard(lock_);
     return chips_.at(chip).operating;
+}
+
+unsigned LedChainModel::frames_received() const {
+    std::lock_guard guard(lock_);
+    return frames_;
 }
 
 unsigned LedChainModel::vsync_count() const {

@@ -56,6 +56,8 @@ public:
     uint16_t config(int chip, int reg) const;
     bool operating(int chip) const;
     unsigned vsync_count() const;
+    // Streams of at least a whole frame (13824 bytes) received so far.
+    unsigned frames_received() const;
 
 private:
     struct Chip {
@@ -75,6 +77,8 @@ private:
     std::array<Chip, kChips> chips_{};
     int latch_cycles_ = 0;
     unsigned vsyncs_ = 0;
+    size_t stream_bytes_ = 0;
+    unsigned frames_ = 0;
     std::array<uint8_t, kLines> scan_{};
 };
 

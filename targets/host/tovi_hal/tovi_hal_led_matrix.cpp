@@ -264,6 +264,9 @@ void on_power_edge(void* context);
 struct PowerLine {
     std::mutex lock;
     Callback callback;
+    bool interrupt_enabled = false;
+    bool driven_low = false;
+    bool listening = false;  // our handler is on the pin
 };
 
 PowerLine& power_line() {
@@ -325,13 +328,40 @@ void tovi_hal_led_matrix_data_deinit(void) {
     refresh().data_deinit();
 }
 
-// The power line as an input with its pull-up while released (both edges
-// interrupting), an open-drain output driven low while disabled.
-void tovi_hal_display_power_pin_init(void) {
+// The power line as an input with its pull-up and an edge interrupt on both
+// edges while released, an open-drain output driven low while disabled
+// (its interrupt taken off meanwhile, as the pin is no input then).
+void power_pin_as_input() {
+    {
+        std::lock_guard guard(power_line().lock);
+        power_line().listening = true;
+    }
     tovi_hal_gpio_init(&gpio_front_display_power_en, GpioModeInterruptRiseFall, GpioPullUp,
                        GpioSpeedLow);
     tovi_hal_gpio_add_int_callback(&gpio_front_display_power_en, on_power_edge, nullptr);
-    tovi_hal_gpio_disable_int_callback(&gpio_front_display_power_en);
+    bool enabled;
+    {
+        std::lock_guard guard(power_line().lock);
+        enabled = power_line().interrupt_enabled;
+    }
+    if(!enabled) tovi_hal_gpio_disable_int_callback(&gpio_front_display_power_en);
+}
+
+void tovi_hal_display_power_pin_init(void) {
+    bool listening;
+    {
+        std::lock_guard guard(power_line().lock);
+        listening = power_line().listening;
+        power_line().listening = false;
+    }
+    // A second start (after a reset of the service) takes the pin afresh.
+    if(listening) tovi_hal_gpio_remove_int_callback(&gpio_front_display_power_en);
+    {
+        std::lock_guard guard(power_line().lock);
+        power_line().interrupt_enabled = false;
+        power_line().driven_low = false;
+    }
+    power_pin_as_input();
 }
 
 bool tovi_hal_display_power_pin_read(void) {
@@ -344,19 +374,42 @@ void tovi_hal_display_power_pin_attach_callback(ToviHalLedMatrixCallback callbac
 }
 
 void tovi_hal_display_power_pin_interrupt_enable(void) {
-    tovi_hal_gpio_enable_int_callback(&gpio_front_display_power_en);
+    bool low;
+    {
+        std::lock_guard guard(power_line().lock);
+        power_line().interrupt_enabled = true;
+        low = power_line().driven_low;
+    }
+    if(!low) tovi_hal_gpio_enable_int_callback(&gpio_front_display_power_en);
 }
 
 void tovi_hal_display_power_pin_interrupt_disable(void) {
-    tovi_hal_gpio_disable_int_callback(&gpio_front_display_power_en);
+    bool low;
+    {
+        std::lock_guard guard(power_line().lock);
+        power_line().interrupt_enabled = false;
+        low = power_line().driven_low;
+    }
+    if(!low) tovi_hal_gpio_disable_int_callback(&gpio_front_display_power_en);
 }
 
 void tovi_hal_display_power_enable(void) {
-    tovi_hal_gpio_init(&gpio_front_display_power_en, GpioModeInterruptRiseFall, GpioPullUp,
-                       GpioSpeedLow);
+    {
+        std::lock_guard guard(power_line().lock);
+        if(!power_line().driven_low) return;
+        power_line().driven_low = false;
+    }
+    power_pin_as_input();
 }
 
 void tovi_hal_display_power_disable(void) {
+    {
+        std::lock_guard guard(power_line().lock);
+        if(power_line().driven_low) return;
+        power_line().driven_low = true;
+        power_line().listening = false;
+    }
+    tovi_hal_gpio_remove_int_callback(&gpio_front_display_power_en);
     tovi_hal_gpio_init(&gpio_front_display_power_en, GpioModeOutputOpenDrain, GpioPullUp,
                        GpioSpeedLow);
     tovi_hal_gpio_write(&gpio_front_display_power_en, false);
