@@ -3,6 +3,7 @@
 #include <array>
 
 #include "services/back_display/back_display.h"
+#include "services/front_display/front_display.h"
 #include "services/input/input.h"
 #include "services/intercom/intercom.h"
 #include "services/light_sensor/light_sensor.h"
@@ -26,6 +27,8 @@ constexpr auto kServices = std::to_array<QuintorInternalApplication>({
     {back_display_srv, "BackDisplaySrv", "back_display", 4096,
      QuintorInternalApplicationFlagDefault},
     {light_sensor_srv, "LightSensorSrv", "light_sensor", 1024,
+     QuintorInternalApplicationFlagDefault},
+    {front_display_srv, "FrontDisplaySrv", "front_display", 4096,
      QuintorInternalApplicationFlagDefault},
 });
 

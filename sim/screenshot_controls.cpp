@@ -3,6 +3,7 @@
 // gap around each pixel so that a person can count them. Relative paths are
 // the simulator's working folder's.
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "back_panel.h"
 #include "control.h"
 #include "controls.h"
+#include "front_panel.h"
 #include "screen_image.h"
 
 namespace sim {
@@ -33,8 +35,49 @@ std::optional<ScreenImage> back_picture(std::string& error) {
         Ssd1320Model::kWidth, Ssd1320Model::kHeight, 1, {picture.begin(), picture.end()}};
 }
 
+std::optional<ScreenImage> front_picture(std::string& error) {
+    std::shared_ptr<LedChainModel> chain = front_panel_model();
+    if(!chain) {
+        error = "no front matrix on the board";
+        return std::nullopt;
+    }
+    return ScreenImage{LedChainModel::kWidth, LedChainModel::kHeight, 3, chain->picture()};
+}
+
+// The front picture above the back one, the narrower centred, as colour.
+std::optional<ScreenImage> both_pictures(std::string& error) {
+    std::optional<ScreenImage> front = front_picture(error);
+    if(!front) return std::nullopt;
+    std::optional<ScreenImage> back = back_picture(error);
+    if(!back) return std::nullopt;
+    ScreenImage both;
+    both.width = std::max(front->width, back->width);
+    both.height = front->height + back->height;
+    both.channels = 3;
+    both.pixels.assign(static_cast<size_t>(both.width) * both.height * 3, 0);
+    auto place = [&both](const ScreenImage& image, int top) {
+        const int left = (both.width - image.width) / 2;
+        for(int y = 0; y < image.height; y++) {
+            for(int x = 0; x < image.width; x++) {
+                for(int c = 0; c < 3; c++) {
+                    const size_t from =
+                        (static_cast<size_t>(y) * image.width + x) * image.channels +
+                        (image.channels == 3 ? c : 0);
+                    both.pixels[((static_cast<size_t>(top + y) * both.width) + left + x) * 3 + c] =
+                        image.pixels[from];
+                }
+            }
+        }
+    };
+    place(*front, 0);
+    place(*back, front->height);
+    return both;
+}
+
 const Screen kScreens[] = {
     {"back", back_picture},
+    {"front", front_picture},
+    {"both", both_pictures},
 };
 
 std::optional<int> parse_scale(const std::string& text) {

@@ -17,6 +17,7 @@
 #include "control.h"
 #include "controls.h"
 #include "firmware_main.h"
+#include "front_panel.h"
 #include "host_coproc.h"
 #include "host_kernel.h"
 #include "host_platform.h"
@@ -133,6 +134,7 @@ int main(int argc, char** argv) {
     host::platform_set_end_handler(sim::keymap_restore);
     attach_charger();
     sim::back_panel_attach(sim::BackPanelFrameSignal::Running);
+    sim::front_panel_attach();
     sim::light_sensor_attach();
     start_coprocessor();
     sim::usb_source_start();

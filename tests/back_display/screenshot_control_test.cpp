@@ -77,11 +77,13 @@ TEST_F(Screenshot, BadRequestsAreRefusedAndWriteNothing) {
     };
     const std::string target = path("never.png");
     const Case cases[] = {
-        {"screenshot side " + target, "error: unknown display 'side' (displays: back)\n"},
+        {"screenshot side " + target,
+         "error: unknown display 'side' (displays: back, front, both)\n"},
         {"screenshot back " + target + " 0", "error: the scale is a whole number from 1 to 16\n"},
         {"screenshot back " + target + " 17", "error: the scale is a whole number from 1 to 16\n"},
         {"screenshot back " + target + " 2x", "error: the scale is a whole number from 1 to 16\n"},
-        {"screenshot back", "error: usage: screenshot <back> <path.png> [scale 1-16]\n"},
+        {"screenshot back",
+         "error: usage: screenshot <back, front, both> <path.png> [scale 1-16]\n"},
         {"screenshot back " + path("no/such/folder.png"),
          "error: cannot write " + path("no/such/folder.png") + ": No such file or directory\n"},
         {"screenshot back " + folder.path().string(),

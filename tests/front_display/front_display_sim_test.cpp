@@ -1,0 +1,84 @@
+// A front screenshot end to end: the real simulator with the front display
+// service streaming to the LED chain model, driven through the real control
+// client, and the PNG read back.
+
+#include <gtest/gtest.h>
+#include <spng.h>
+
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim_process.h"
+#include "temp_dir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+// Generous: the sanitizer builds start slowly.
+constexpr auto kTimeout = 30s;
+
+struct RgbPng {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint8_t color_type = 0;
+    std::vector<uint8_t> pixels;
+};
+
+std::optional<RgbPng> read_rgb_png(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), {}};
+    if(file.empty()) return std::nullopt;
+    spng_ctx* ctx = spng_ctx_new(0);
+    RgbPng png;
+    spng_ihdr header{};
+    size_t size = 0;
+    bool ok = spng_set_png_buffer(ctx, file.data(), file.size()) == 0 &&
+              spng_get_ihdr(ctx, &header) == 0 &&
+              spng_decoded_image_size(ctx, SPNG_FMT_RGB8, &size) == 0;
+    if(ok) {
+        png.pixels.resize(size);
+        ok = spng_decode_image(ctx, png.pixels.data(), size, SPNG_FMT_RGB8, 0) == 0;
+    }
+    spng_ctx_free(ctx);
+    if(!ok) return std::nullopt;
+    png.width = header.width;
+    png.height = header.height;
+    png.color_type = header.color_type;
+    return png;
+}
+
+TEST(SimulatorFrontDisplay, AScreenshotOfTheFrontMatrixComesFromTheChainModel) {
+    test::TempDir data;
+    const std::string dir = data.path().string();
+    test::SimProcess sim({"--data", dir});
+    ASSERT_TRUE(sim.started());
+    ASSERT_TRUE(sim.wait_for_output("Front Display Service started", kTimeout)) << sim.output();
+
+    const std::string shot = (data.path() / "front.png").string();
+    test::CtlResult taken = test::run_ctl(dir, "screenshot front " + shot + " 2");
+    ASSERT_EQ(taken.status, 0) << taken.output;
+    EXPECT_EQ(taken.output, "144x32 " + shot + "\n");
+    auto png = read_rgb_png(shot);
+    ASSERT_TRUE(png);
+    EXPECT_EQ(png->width, 144u);
+    EXPECT_EQ(png->height, 32u);
+    EXPECT_EQ(png->color_type, SPNG_COLOR_TYPE_TRUECOLOR);
+    // Nothing has drawn yet: the warm-up's black frame is what the chips show.
+    for(uint8_t value : png->pixels)
+        ASSERT_EQ(value, 0);
+
+    const std::string both = (data.path() / "both.png").string();
+    test::CtlResult stacked = test::run_ctl(dir, "screenshot both " + both);
+    ASSERT_EQ(stacked.status, 0) << stacked.output;
+    auto both_png = read_rgb_png(both);
+    ASSERT_TRUE(both_png);
+    EXPECT_EQ(both_png->width, 160u);
+    EXPECT_EQ(both_png->height, 96u);
+}
+
+}  // namespace
