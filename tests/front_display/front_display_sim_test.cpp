@@ -7,12 +7,11 @@
 
 #include <chrono>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "png_read.h"
 #include "sim_process.h"
 #include "temp_dir.h"
 
@@ -22,34 +21,8 @@ using namespace std::chrono_literals;
 // Generous: the sanitizer builds start slowly.
 constexpr auto kTimeout = 30s;
 
-struct RgbPng {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    uint8_t color_type = 0;
-    std::vector<uint8_t> pixels;
-};
-
-std::optional<RgbPng> read_rgb_png(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), {}};
-    if(file.empty()) return std::nullopt;
-    spng_ctx* ctx = spng_ctx_new(0);
-    RgbPng png;
-    spng_ihdr header{};
-    size_t size = 0;
-    bool ok = spng_set_png_buffer(ctx, file.data(), file.size()) == 0 &&
-              spng_get_ihdr(ctx, &header) == 0 &&
-              spng_decoded_image_size(ctx, SPNG_FMT_RGB8, &size) == 0;
-    if(ok) {
-        png.pixels.resize(size);
-        ok = spng_decode_image(ctx, png.pixels.data(), size, SPNG_FMT_RGB8, 0) == 0;
-    }
-    spng_ctx_free(ctx);
-    if(!ok) return std::nullopt;
-    png.width = header.width;
-    png.height = header.height;
-    png.color_type = header.color_type;
-    return png;
+std::optional<test::Png> read_rgb_png(const std::string& path) {
+    return test::read_png(path, SPNG_FMT_RGB8);
 }
 
 TEST(SimulatorFrontDisplay, AScreenshotOfTheFrontMatrixComesFromTheChainModel) {

@@ -1,6 +1,7 @@
 #pragma once
 
-// Reads a PNG file back for the screenshot tests.
+// Reads a PNG file back for the screenshot tests, decoded to 8-bit gray or
+// to RGB.
 
 #include <spng.h>
 
@@ -13,27 +14,28 @@
 
 namespace test {
 
-struct GrayPng {
+struct Png {
     uint32_t width = 0;
     uint32_t height = 0;
-    uint8_t color_type = 0;
-    std::vector<uint8_t> pixels;  // 8-bit gray, rows top to bottom
+    uint8_t color_type = 0;       // as stored in the file
+    std::vector<uint8_t> pixels;  // in the asked format, rows top to bottom
 };
+using GrayPng = Png;
 
-inline std::optional<GrayPng> read_gray_png(const std::string& path) {
+// `format`: SPNG_FMT_G8 or SPNG_FMT_RGB8.
+inline std::optional<Png> read_png(const std::string& path, spng_format format) {
     std::ifstream in(path, std::ios::binary);
     std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), {}};
     if(file.empty()) return std::nullopt;
     spng_ctx* ctx = spng_ctx_new(0);
-    GrayPng png;
+    Png png;
     spng_ihdr header{};
     size_t size = 0;
     bool ok = spng_set_png_buffer(ctx, file.data(), file.size()) == 0 &&
-              spng_get_ihdr(ctx, &header) == 0 &&
-              spng_decoded_image_size(ctx, SPNG_FMT_G8, &size) == 0;
+              spng_get_ihdr(ctx, &header) == 0 && spng_decoded_image_size(ctx, format, &size) == 0;
     if(ok) {
         png.pixels.resize(size);
-        ok = spng_decode_image(ctx, png.pixels.data(), size, SPNG_FMT_G8, 0) == 0;
+        ok = spng_decode_image(ctx, png.pixels.data(), size, format, 0) == 0;
     }
     spng_ctx_free(ctx);
     if(!ok) return std::nullopt;
@@ -41,6 +43,10 @@ inline std::optional<GrayPng> read_gray_png(const std::string& path) {
     png.height = header.height;
     png.color_type = header.color_type;
     return png;
+}
+
+inline std::optional<Png> read_gray_png(const std::string& path) {
+    return read_png(path, SPNG_FMT_G8);
 }
 
 }  // namespace test
