@@ -123,7 +123,9 @@ TEST_F(BackDisplay, FramesGoOutOnlyAtThePulseAndTheNewestWins) {
     EXPECT_EQ(panel->state().data_bytes, after_start);
 
     sim::back_panel_pulse_frame_signal();
-    ASSERT_TRUE(wait_until([&](const State& s) { return s.data_bytes > after_start; }));
+    // The frame arrives in pieces: wait for the whole of it.
+    ASSERT_TRUE(wait_until(
+        [&](const State& s) { return s.data_bytes == after_start + SSD1320_FRAME_SIZE; }));
     EXPECT_TRUE(shows(pattern(4)));
 
     // Sent: the service no longer listens to the pulses until a frame waits
