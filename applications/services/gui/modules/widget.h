@@ -10,6 +10,7 @@
 #include <stdint.h>
 
 #include "lvgl.h"
+#include "lvgl_private.h"
 #include "services/input/input.h"
 #include "toolbox/color.h"
 
