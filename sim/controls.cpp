@@ -6,6 +6,7 @@ void register_controls() {
     register_board_controls();
     register_coproc_controls();
     register_display_controls();
+    register_display_state_controls();
     register_gpio_controls();
     register_light_controls();
     register_nvm_controls();

@@ -12,6 +12,7 @@ void register_controls();
 void register_board_controls();
 void register_coproc_controls();
 void register_display_controls();
+void register_display_state_controls();
 void register_gpio_controls();
 void register_light_controls();
 void register_nvm_controls();

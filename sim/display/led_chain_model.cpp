@@ -98,6 +98,14 @@ bool LedChainModel::line_lit(int line) const {
     return line_of(scan_[(line + kLines - 1) % kLines]) == line;
 }
 
+int LedChainModel::lines_lit() const {
+    std::lock_guard guard(lock_);
+    int lit = 0;
+    for(int line = 0; line < kLines; line++)
+        lit += line_lit(line) ? 1 : 0;
+    return lit;
+}
+
 std::vector<LedChainModel::Words> LedChainModel::shown_words() const {
     std::lock_guard guard(lock_);
     std::vector<Words> words(kWidth * kHeight);

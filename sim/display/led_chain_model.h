@@ -55,6 +55,8 @@ public:
     // A chip's configuration register (1 to 4); chip 0 is nearest.
     uint16_t config(int chip, int reg) const;
     bool operating(int chip) const;
+    // Scan lines that the column scan lights (24 while the matrix scans).
+    int lines_lit() const;
     unsigned vsync_count() const;
     // Streams of at least a whole frame (13824 bytes) received so far.
     unsigned frames_received() const;
