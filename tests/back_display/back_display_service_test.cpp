@@ -17,7 +17,7 @@
 #include "loop_service.h"
 #include "services/back_display/back_display_frame.h"
 #include "services/back_display/back_display_i.h"
-#include "services/light_sensor/light_sensor.h"
+#include "service_stand_ins.h"
 #include "ssd1320_model.h"
 #include "storage_fixture.h"
 #include "tovi/core/pubsub.h"
@@ -41,20 +41,8 @@ struct Service : test::LoopService<BackDisplaySrv> {
               back_display_free) {}
 };
 
-// The light sensor's hub, published once per process as its service does.
-ToviPubSub* light_hub() {
-    static ToviPubSub* hub = [] {
-        ToviPubSub* made = tovi_pubsub_alloc();
-        tovi_record_create(RECORD_LIGHT_SENSOR_EVENTS, made);
-        return made;
-    }();
-    return hub;
-}
-
-void publish_light_level(uint8_t level) {
-    const LightSensorEvent event = {LightSensorEventTypeLightLevelChanged, level};
-    tovi_pubsub_publish(light_hub(), &event);
-}
+using test::light_hub;
+using test::publish_light_level;
 
 std::vector<uint8_t> pattern(uint8_t seed) {
     std::vector<uint8_t> frame(SSD1320_WIDTH * SSD1320_HEIGHT);

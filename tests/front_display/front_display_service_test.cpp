@@ -21,8 +21,7 @@
 #include "loop_service.h"
 #include "services/front_display/front_display_frame.h"
 #include "services/front_display/front_display_i.h"
-#include "services/light_sensor/light_sensor.h"
-#include "services/power/power_i.h"
+#include "service_stand_ins.h"
 #include "storage_fixture.h"
 #include "tovi/core/record.h"
 #include "tovi/core/thread.h"
@@ -33,51 +32,8 @@ namespace {
 using namespace std::chrono_literals;
 constexpr auto kPatience = 20s;
 
-// Answers "is the battery ready" with yes; a Reboot message stops it.
-class PowerStandIn {
-public:
-    PowerStandIn() {
-        power_.message_queue = tovi_message_queue_alloc(4, sizeof(PowerMessage));
-        thread_ = tovi_thread_alloc_ex("PowerStandIn", 2048, body, this);
-        tovi_thread_start(thread_);
-        tovi_record_create(RECORD_POWER, &power_);
-    }
-    ~PowerStandIn() {
-        tovi_record_destroy(RECORD_POWER);
-        PowerMessage stop{};
-        stop.type = PowerMessageTypeReboot;
-        tovi_message_queue_put(power_.message_queue, &stop, ToviWaitForever);
-        tovi_thread_join(thread_);
-        tovi_thread_free(thread_);
-        tovi_message_queue_free(power_.message_queue);
-    }
-    PowerStandIn(const PowerStandIn&) = delete;
-    PowerStandIn& operator=(const PowerStandIn&) = delete;
-
-private:
-    static int32_t body(void* context) {
-        auto* self = static_cast<PowerStandIn*>(context);
-        for(;;) {
-            PowerMessage message{};
-            tovi_message_queue_get(self->power_.message_queue, &message, ToviWaitForever);
-            if(message.type == PowerMessageTypeReboot) return 0;
-            if(message.type == PowerMessageTypeIsBatteryReady) *message.bool_param = true;
-            if(message.lock) tovi_api_lock_unlock(message.lock);
-        }
-    }
-
-    Power power_{};
-    ToviThread* thread_ = nullptr;
-};
-
-ToviPubSub* light_hub() {
-    static ToviPubSub* hub = [] {
-        ToviPubSub* made = tovi_pubsub_alloc();
-        tovi_record_create(RECORD_LIGHT_SENSOR_EVENTS, made);
-        return made;
-    }();
-    return hub;
-}
+using test::light_hub;
+using test::PowerStandIn;
 
 std::vector<uint8_t> pattern(uint8_t seed) {
     std::vector<uint8_t> frame(FRONT_DISPLAY_FRAME_SIZE);
