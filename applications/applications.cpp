@@ -4,6 +4,7 @@
 
 #include "services/back_display/back_display.h"
 #include "services/front_display/front_display.h"
+#include "services/gui/gui.h"
 #include "services/input/input.h"
 #include "services/intercom/intercom.h"
 #include "services/light_sensor/light_sensor.h"
@@ -30,6 +31,7 @@ constexpr auto kServices = std::to_array<QuintorInternalApplication>({
      QuintorInternalApplicationFlagDefault},
     {front_display_srv, "FrontDisplaySrv", "front_display", 4096,
      QuintorInternalApplicationFlagDefault},
+    {gui_srv, "Gui", "gui", 8192, QuintorInternalApplicationFlagDefault},
 });
 
 constexpr std::array<QuintorInternalApplication, 0> kSettingsApps{};

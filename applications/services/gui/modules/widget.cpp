@@ -157,7 +157,8 @@ bool widget_input(Widget* widget, const InputEvent* event) {
     const uint32_t count = lv_obj_get_child_count(&widget->obj);
     for(uint32_t i = 0; i < count; i++) {
         lv_obj_t* child = lv_obj_get_child(&widget->obj, static_cast<int32_t>(i));
-        if(widget_is_widget(child)) consumed |= widget_input(reinterpret_cast<Widget*>(child), event);
+        if(widget_is_widget(child))
+            consumed |= widget_input(reinterpret_cast<Widget*>(child), event);
     }
     return consumed;
 }
