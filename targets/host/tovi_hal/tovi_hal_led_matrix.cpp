@@ -75,10 +75,11 @@ public:
     void scan_deinit() {
         std::shared_ptr<host::LedMatrixSink> sink;
         {
-            std::lock_guard guard(lock_);
+            std::unique_lock guard(lock_);
             scan_running_ = block_irq_ = compare_irq_ = false;
             scan_table_ = nullptr;
             sink = sink_;
+            wait_out_interrupt(guard);
         }
         // No line is selected any more.
         if(sink) {
@@ -108,9 +109,10 @@ public:
         data_on_ = true;
     }
     void data_deinit() {
-        std::lock_guard guard(lock_);
+        std::unique_lock guard(lock_);
         data_on_ = false;
         dma_.reset();
+        wait_out_interrupt(guard);
     }
     void data_put(uint8_t byte) {
         std::shared_ptr<host::LedMatrixSink> sink;
@@ -180,6 +182,28 @@ private:
         return next;
     }
 
+    // Under lock_. Like the hardware's, a stopped channel or timer raises
+    // nothing more: an interrupt being delivered when it stops has checked
+    // that it still runs, and the caller waits until it is over (unless the
+    // caller is that interrupt).
+    void wait_out_interrupt(std::unique_lock<std::mutex>& guard) {
+        if(std::this_thread::get_id() == thread_.get_id()) return;
+        changed_.wait(guard, [this] { return !in_flight_; });
+    }
+
+    // Runs `deliver` without lock_ when `still_on` (read under lock_) holds.
+    template <typename StillOn, typename Deliver>
+    void deliver_interrupt(std::unique_lock<std::mutex>& guard, StillOn still_on, Deliver deliver) {
+        if(still_on()) {
+            in_flight_ = true;
+            guard.unlock();
+            deliver();
+            guard.lock();
+            in_flight_ = false;
+            changed_.notify_all();
+        }
+    }
+
     static void call(Callback callback, int32_t exception) {
         if(!callback.function) return;
         HostIsrScope scope(exception);
@@ -206,32 +230,43 @@ private:
                 dma_.reset();
                 std::shared_ptr<host::LedMatrixSink> sink = sink_;
                 const ToviHalDmaChannel channel = data_channel_;
+                in_flight_ = true;
                 guard.unlock();
                 if(sink) {
                     sink->feed(dma.data, dma.size);
                     sink->end_of_stream();
                 }
-                host::interrupt_raise(tovi_hal_dma_get_gpdma_interrupt_id(channel));
+                guard.lock();
+                in_flight_ = false;
+                deliver_interrupt(
+                    guard, [this] { return data_on_; },
+                    [channel] {
+                        host::interrupt_raise(tovi_hal_dma_get_gpdma_interrupt_id(channel));
+                    });
+                guard.unlock();
                 give_scan_table(sink);
                 guard.lock();
+                changed_.notify_all();
                 continue;
             }
             const uint64_t since = due - scan_start_us_;
             if(compare_irq_ && since % kLineUs == kCompareUs) {
                 Callback compare = compare_;
-                guard.unlock();
-                call(compare, kLineTimerException);
-                guard.lock();
+                deliver_interrupt(
+                    guard, [this] { return compare_irq_; },
+                    [compare] { call(compare, kLineTimerException); });
                 continue;
             }
             if(block_irq_ &&
                since % kScanFrameUs == (TOVI_HAL_LED_MATRIX_SCAN_LINES - 1) * kLineUs) {
                 const ToviHalDmaChannel channel = scan_channel_;
                 std::shared_ptr<host::LedMatrixSink> sink = sink_;
-                guard.unlock();
-                give_scan_table(sink);
-                host::interrupt_raise(tovi_hal_dma_get_gpdma_interrupt_id(channel));
-                guard.lock();
+                deliver_interrupt(
+                    guard, [this] { return block_irq_; },
+                    [this, channel, sink] {
+                        give_scan_table(sink);
+                        host::interrupt_raise(tovi_hal_dma_get_gpdma_interrupt_id(channel));
+                    });
                 continue;
             }
         }
@@ -251,6 +286,7 @@ private:
     ToviHalDmaChannel data_channel_ = 0;
     bool data_on_ = false;
     std::optional<Dma> dma_;
+    bool in_flight_ = false;  // a transfer or interrupt is delivered without lock_
     std::thread thread_;
 };
 
