@@ -31,6 +31,9 @@ PortTask* host_kernel_adopt_current_thread(const char* name, uint8_t priority);
 void host_isr_enter(int32_t number);
 void host_isr_exit(void);
 
+// CPU time the task's host thread has used, in seconds (benchmarks).
+double host_task_cpu_seconds(const PortTask* task);
+
 // Speed of the tick against real time: 1 is real time, 100 makes a
 // 20-minute interval last 12 seconds. Changing it keeps the tick continuous;
 // waits already in progress keep the deadline they computed.

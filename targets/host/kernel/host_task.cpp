@@ -365,3 +365,11 @@ PortTask* host_kernel_adopt_current_thread(const char* name, uint8_t priority) {
 }
 
 }  // extern "C"
+
+double host_task_cpu_seconds(const PortTask* task) {
+    clockid_t clock{};
+    timespec used{};
+    if(pthread_getcpuclockid(task->thread, &clock) != 0 || clock_gettime(clock, &used) != 0)
+        return 0;
+    return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) * 1e-9;
+}
