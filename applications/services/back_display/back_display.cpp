@@ -22,19 +22,7 @@ namespace {
 constexpr const char* kTag = "BackDisplay";
 constexpr uint8_t kLightLevelAtStart = 0;
 
-// The data held for the object's life.
-class Hold {
-public:
-    explicit Hold(ToviMutex* mutex) : mutex_(mutex) {
-        tovi_check(tovi_mutex_acquire(mutex_, ToviWaitForever) == ToviStatusOk);
-    }
-    ~Hold() { tovi_check(tovi_mutex_release(mutex_) == ToviStatusOk); }
-    Hold(const Hold&) = delete;
-    Hold& operator=(const Hold&) = delete;
-
-private:
-    ToviMutex* mutex_;
-};
+using Hold = tovi::MutexHold;
 
 uint8_t load_brightness() {
     int32_t brightness = 0;

@@ -36,18 +36,10 @@ void on_lvgl_log(lv_log_level_t level, const char* buf) {
 }
 
 // The input lists are changed by their owners' threads and walked by the
-// GUI thread; the lock is recursive so that a callback may remove itself.
-class ListHold {
+// GUI thread; their lock is recursive so that a callback may remove itself.
+class ListHold : public tovi::MutexHold {
 public:
-    explicit ListHold(GuiLayer* layer) : mutex_(layer->input_mutex) {
-        tovi_check(tovi_mutex_acquire(mutex_, ToviWaitForever) == ToviStatusOk);
-    }
-    ~ListHold() { tovi_check(tovi_mutex_release(mutex_) == ToviStatusOk); }
-    ListHold(const ListHold&) = delete;
-    ListHold& operator=(const ListHold&) = delete;
-
-private:
-    ToviMutex* mutex_;
+    explicit ListHold(GuiLayer* layer) : MutexHold(layer->input_mutex) {}
 };
 
 GuiDisplay* gui_display_of(lv_display_t* lv_display) {

@@ -47,3 +47,15 @@ ToviThreadId tovi_mutex_get_owner(ToviMutex* mutex) {
 }
 
 }  // extern "C"
+
+namespace tovi {
+
+MutexHold::MutexHold(ToviMutex* mutex) : mutex_(mutex) {
+    tovi_check(tovi_mutex_acquire(mutex_, ToviWaitForever) == ToviStatusOk);
+}
+
+MutexHold::~MutexHold() {
+    tovi_check(tovi_mutex_release(mutex_) == ToviStatusOk);
+}
+
+}  // namespace tovi

@@ -30,3 +30,22 @@ ToviThreadId tovi_mutex_get_owner(ToviMutex* mutex);
 #ifdef __cplusplus
 }
 #endif
+
+#ifdef __cplusplus
+namespace tovi {
+
+// Holds a mutex, waiting without limit, for the object's life; a failure to
+// take or give it back stops the system.
+class MutexHold {
+public:
+    explicit MutexHold(ToviMutex* mutex);
+    ~MutexHold();
+    MutexHold(const MutexHold&) = delete;
+    MutexHold& operator=(const MutexHold&) = delete;
+
+private:
+    ToviMutex* mutex_;
+};
+
+}  // namespace tovi
+#endif
