@@ -72,16 +72,18 @@ Footprint footprint_of(pid_t pid) {
 }
 
 // The footprint once start-up has settled (its last threads started, its
-// first allocations made): two samples 100 ms apart that agree.
+// first allocations made, the coprocessor's link renewed): four samples
+// 150 ms apart that agree. A sanitizer build settles slowly.
 Footprint settled_footprint(pid_t pid) {
     Footprint last = footprint_of(pid);
-    for(int i = 0; i < 50; i++) {
-        std::this_thread::sleep_for(100ms);
+    int agreeing = 0;
+    for(int i = 0; i < 60 && agreeing < 3; i++) {
+        std::this_thread::sleep_for(150ms);
         Footprint now = footprint_of(pid);
         bool same = now.children == last.children && now.descriptors == last.descriptors &&
                     now.threads == last.threads && std::labs(now.rss_kb - last.rss_kb) < 64;
+        agreeing = same ? agreeing + 1 : 0;
         last = now;
-        if(same) break;
     }
     return last;
 }
