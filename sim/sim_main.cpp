@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "back_panel.h"
+#include "card_seed.h"
 #include "charger_board.h"
 #include "control.h"
 #include "controls.h"
@@ -117,6 +118,7 @@ int main(int argc, char** argv) {
         return EXIT_FAILURE;
     }
     if(!take_data_folder(options.data_dir)) return EXIT_FAILURE;
+    if(!options.card_content.empty()) sim::card_content_set_folder(options.card_content);
 
     // First: every thread started after this inherits the blocked signals.
     wait_for_stop_in_background();
@@ -125,6 +127,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "orvobar-sim: %s\n", error.c_str());
         return EXIT_FAILURE;
     }
+    sim::card_seed_if_fresh(options.data_dir);
     host_platform_set_data_dir(options.data_dir.c_str());
     ToviLogLevel log_level = ToviLogLevelDefault;
     if(!options.log_level.empty())

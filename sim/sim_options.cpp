@@ -23,6 +23,8 @@ const char* const kUsage =
     "  --log-level LEVEL   log level of every boot: none, error, warn, info, debug or\n"
     "                      trace (default: debug when the battery-backed memory's\n"
     "                      debug flag is set, else info)\n"
+    "  --card-content DIR  default files of a new card and of `card-seed` (default:\n"
+    "                      the card content built with the simulator)\n"
     "  -h, --help          show this text\n"
     "\n"
     "The simulator listens for controls (keys, SD card, reset...) on the socket\n"
@@ -52,6 +54,7 @@ ParseResult parse_options(int argc, char** argv, Options& options, std::string& 
         {"data", required_argument, nullptr, 'd'},
         {"time-scale", required_argument, nullptr, 's'},
         {"log-level", required_argument, nullptr, 'l'},
+        {"card-content", required_argument, nullptr, 'c'},
         {"help", no_argument, nullptr, 'h'},
         {nullptr, 0, nullptr, 0},
     };
@@ -77,6 +80,9 @@ ParseResult parse_options(int argc, char** argv, Options& options, std::string& 
                 return ParseResult::Error;
             }
             options.log_level = optarg;
+            break;
+        case 'c':
+            options.card_content = optarg;
             break;
         case 'h':
             return ParseResult::Help;

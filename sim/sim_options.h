@@ -12,6 +12,9 @@ struct Options {
     // A log level name (none, error, warn, info, debug, trace) that wins over
     // the battery-backed debug flag; empty: the flag decides.
     std::string log_level;
+    // The default content of a new card; empty: the one built with the
+    // simulator.
+    std::string card_content;
 };
 
 enum class ParseResult {
