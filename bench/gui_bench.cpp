@@ -17,64 +17,16 @@
 #include <thread>
 #include <vector>
 
-#include "back_panel.h"
-#include "bench_card.h"
 #include "bench_ratio.h"
-#include "front_panel.h"
-#include "host_kernel.h"
-#include "service_stand_ins.h"
-#include "services/back_display/back_display.h"
-#include "services/front_display/front_display.h"
+#include "gui_world.h"
 #include "services/gui/gui_i.h"
-#include "tovi/core/record.h"
-#include "tovi/core/thread.h"
-#include "tovi_hal_spi.h"
 
 namespace {
 
 constexpr auto kWindow = std::chrono::seconds(1);
 
-// The display services and the GUI, started once for the process with their
-// real thread bodies over the chip models.
-struct World {
-    test::PowerStandIn* power = nullptr;
-    Gui* gui = nullptr;
-    std::atomic<unsigned> redraws{0};
-    std::vector<const PortTask*> firmware_tasks;
-
-    World() {
-        bench::card();
-        tovi_hal_spi_config_init_early();
-        test::light_hub();
-        test::input_hub();
-        power = new test::PowerStandIn;
-        sim::back_panel_attach(sim::BackPanelFrameSignal::Running);
-        sim::front_panel_attach();
-        start("BackDisplaySrv", "back_display", back_display_srv);
-        start("FrontDisplaySrv", "front_display", front_display_srv);
-        start("Gui", "gui", gui_srv);
-        gui = static_cast<Gui*>(tovi_record_open(RECORD_GUI));
-    }
-
-    void start(const char* name, const char* appid, ToviThreadCallback body) {
-        ToviThread* thread = tovi_thread_alloc_service(name, 8192, body, nullptr);
-        tovi_thread_set_appid(thread, appid);
-        tovi_thread_start(thread);
-        firmware_tasks.push_back(static_cast<const PortTask*>(tovi_thread_get_id(thread)));
-    }
-
-    double firmware_cpu_seconds() const {
-        double used = 0;
-        for(const PortTask* task : firmware_tasks)
-            used += host_task_cpu_seconds(task);
-        return used;
-    }
-};
-
-World& world() {
-    static World* instance = new World;
-    return *instance;
-}
+using bench::gui_world;
+using bench::GuiWorld;
 
 double process_cpu_seconds() {
     timespec now{};
@@ -82,7 +34,7 @@ double process_cpu_seconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-void measure(benchmark::State& state, World& w) {
+void measure(benchmark::State& state, GuiWorld& w) {
     double firmware_total = 0;
     double process_total = 0;
     unsigned redraws_before = w.redraws;
@@ -103,15 +55,15 @@ void measure(benchmark::State& state, World& w) {
 }
 
 void count_redraw(lv_event_t* e) {
-    static_cast<World*>(lv_event_get_user_data(e))->redraws++;
+    static_cast<GuiWorld*>(lv_event_get_user_data(e))->redraws++;
 }
 
 // One widget on each display, its background moving to and fro for ever.
 struct Animation {
-    World& w;
+    GuiWorld& w;
     Widget* widgets[GuiDisplayIdMax] = {};
 
-    explicit Animation(World& world) : w(world) {
+    explicit Animation(GuiWorld& world) : w(world) {
         gui_lock(w.gui);
         for(uint8_t id = 0; id < GuiDisplayIdMax; id++) {
             auto display = static_cast<GuiDisplayId>(id);
@@ -144,7 +96,7 @@ struct Animation {
     }
 };
 
-void listen_to_redraws(World& w) {
+void listen_to_redraws(GuiWorld& w) {
     static bool listening = false;
     if(listening) return;
     listening = true;
@@ -155,14 +107,14 @@ void listen_to_redraws(World& w) {
 }
 
 void BM_GuiStillPicture(benchmark::State& state) {
-    World& w = world();
+    GuiWorld& w = gui_world();
     listen_to_redraws(w);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the first frames settle
     measure(state, w);
 }
 
 void BM_GuiAnimationOnBothDisplays(benchmark::State& state) {
-    World& w = world();
+    GuiWorld& w = gui_world();
     listen_to_redraws(w);
     Animation animation(w);
     measure(state, w);
