@@ -4,8 +4,9 @@
 // models. Each iteration is one second of wall time; the time reported is
 // the CPU time of the firmware's threads in it (the GUI and both display
 // services), and `core_pct` the share of one core; the baseline is a thread
-// that only wakes at every tick and copies both frames. `process_core_pct` adds the simulated
-// world: the buses, the DMA and the chip models decoding every frame.
+// that only wakes at every tick and copies both frames. `process_core_pct`
+// adds the simulated world: the buses, the DMA and the chip models decoding
+// every frame.
 
 #include <benchmark/benchmark.h>
 #include <time.h>
