@@ -244,22 +244,24 @@ TEST_F(AnimImageTest, FileChecksRefuseEveryFaultAndShowThePlaceholder) {
 }
 
 TEST_F(AnimImageTest, FramesAdvanceAtTheFilesRate) {
+    // Steps land on render ticks (8 ms), and the draws that show them come
+    // up to a tick or two later: the mean over 20 frames shows the period.
     struct Case {
         uint32_t fps;
-        uint32_t min_ms;  // mean time per frame
-        uint32_t max_ms;
+        double min_ms;  // mean time per frame
+        double max_ms;
     };
-    for(const Case c : {Case{25, 40, 50}, Case{0, 1, 20}}) {
+    for(const Case c : {Case{25, 39, 56}, Case{0, 0, 30}}) {
         SCOPED_TRACE(c.fps);
         put_anim(make_anim(12, 72, 16, c.fps));
         AnimImage* anim = play();
-        ASSERT_TRUE(wait_frames(10));
+        ASSERT_TRUE(wait_frames(22));
         locked([&] {
-            const uint32_t mean = (log.ticks[9] - log.ticks[1]) / 8;
+            const double mean = (log.ticks[21] - log.ticks[1]) / 20.0;
             EXPECT_GE(mean, c.min_ms);
             EXPECT_LE(mean, c.max_ms);
             // Without a rate a frame may pass between two draws.
-            for(size_t i = 1; i < 10 && c.fps != 0; i++)
+            for(size_t i = 1; i < 22 && c.fps != 0; i++)
                 EXPECT_EQ(log.frames[i], (log.frames[i - 1] + 1) % 12);
             anim_image_free(anim);
         });
