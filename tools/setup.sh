@@ -14,6 +14,7 @@ packages=(
   libcjson-dev libmbedtls-dev
   libspng-dev libfreetype-dev xfonts-base xfonts-terminus fonts-spleen
   dpkg-dev xz-utils clang-format ccache
+  sox
 )
 
 log() { printf 'setup: %s\n' "$*"; }
