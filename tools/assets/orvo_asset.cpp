@@ -1,9 +1,13 @@
-// orvo-asset: converts pictures for the firmware's image widgets.
+// orvo-asset: converts pictures and sounds into the firmware's asset
+// formats and back, and builds the card's default content.
 //
 //   orvo-asset png2bin IN.png OUT.bin [--format F]
 //   orvo-asset bin2png IN.bin OUT.png
 //   orvo-asset frames2anim (STRIP.png --frame WxH | FOLDER) OUT.anim [--fps N] [--format rgb888|l8]
 //   orvo-asset anim2frames IN.anim (FOLDER | --strip OUT.png [--stacked])
+//   orvo-asset wav2snd IN.wav OUT.snd
+//   orvo-asset snd2wav IN.snd OUT.wav
+//   orvo-asset card MANIFEST OUT_DIR
 //
 // Exit status 0 on success, 1 on bad input (with a message on stderr), 2 on
 // a bad command line.
@@ -19,7 +23,9 @@
 
 #include "anim_file.h"
 #include "bin_image.h"
+#include "card_content.h"
 #include "picture.h"
+#include "sound_file.h"
 
 namespace {
 
@@ -37,7 +43,10 @@ int usage() {
         "  orvo-asset bin2png IN.bin OUT.png\n"
         "  orvo-asset frames2anim (STRIP.png --frame WxH | FOLDER) OUT.anim [--fps N] "
         "[--format rgb888|l8]\n"
-        "  orvo-asset anim2frames IN.anim (FOLDER | --strip OUT.png [--stacked])\n",
+        "  orvo-asset anim2frames IN.anim (FOLDER | --strip OUT.png [--stacked])\n"
+        "  orvo-asset wav2snd IN.wav OUT.snd\n"
+        "  orvo-asset snd2wav IN.snd OUT.wav\n"
+        "  orvo-asset card MANIFEST OUT_DIR\n",
         stderr);
     return kUsage;
 }
@@ -233,6 +242,37 @@ int anim2frames(const Args& args) {
     return 0;
 }
 
+int wav2snd(const Args& args) {
+    if(args.positional.size() != 2) return usage();
+    const std::string& in = args.positional[0];
+    std::vector<uint8_t> wav, snd;
+    std::string error;
+    if(!file_read(in, &wav, &error) || !wav_to_snd(wav, &snd, &error)) return fail(in, error);
+    if(!file_write(args.positional[1], snd, &error)) return fail(args.positional[1], error);
+    return 0;
+}
+
+int snd2wav(const Args& args) {
+    if(args.positional.size() != 2) return usage();
+    const std::string& in = args.positional[0];
+    std::vector<uint8_t> snd;
+    std::string error;
+    if(!file_read(in, &snd, &error)) return fail(in, error);
+    if(!file_write(args.positional[1], snd_to_wav(snd), &error))
+        return fail(args.positional[1], error);
+    return 0;
+}
+
+int card(const Args& args) {
+    if(args.positional.size() != 2) return usage();
+    size_t written = 0;
+    std::string error;
+    if(!card_content_build(args.positional[0], args.positional[1], &written, &error))
+        return fail("card", error);
+    std::printf("%zu files in %s\n", written, args.positional[1].c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -244,5 +284,8 @@ int main(int argc, char** argv) {
     if(command == "bin2png") return bin2png(*args);
     if(command == "frames2anim") return frames2anim(*args);
     if(command == "anim2frames") return anim2frames(*args);
+    if(command == "wav2snd") return wav2snd(*args);
+    if(command == "snd2wav") return snd2wav(*args);
+    if(command == "card") return card(*args);
     return usage();
 }
