@@ -97,4 +97,18 @@ TEST(SimulatorCard, AFreshCardIsSeededAndCardSeedRestoresWithoutTouchingUserData
     EXPECT_EQ(bad.output, "error: card-seed takes no arguments\n");
 }
 
+TEST(SimulatorCard, ANewCardHoldsTheBuiltDefaultAssets) {
+    test::TempDir data;
+    test::SimProcess sim({"--data", data.path().string()});
+    ASSERT_TRUE(sim.wait_for_output("Startup complete", kTimeout)) << sim.output();
+    const fs::path assets = data.path() / "sdcard" / "part2" / "apps_assets";
+    for(const char* path :
+        {"orvo/animations/transition_oval_72x16.anim", "orvo/images/header_orvo_39x16.bin",
+         "orvo/sounds/countdown_tick.snd", "settings/sounds/volume_change.snd",
+         "status_bar/images/battery_8x18.bin"})
+        EXPECT_TRUE(fs::is_regular_file(assets / path)) << path;
+    sim.send_signal(SIGINT);
+    EXPECT_EQ(sim.wait_for_exit(kTimeout), 0);
+}
+
 }  // namespace

@@ -1,0 +1,60 @@
+// The card's default content in the firmware: every image and animation the
+// build lays on a new card loads in the image widgets, and every sound is
+// whole samples.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "gui_fixture.h"
+#include "services/gui/modules/anim_image.h"
+#include "services/gui/modules/image.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using CardAssets = test::GuiTest;
+
+TEST_F(CardAssets, EveryImageAndAnimationOfTheDefaultCardLoads) {
+    const fs::path content = ORVOBAR_CARD_CONTENT;
+    ASSERT_TRUE(fs::is_directory(content / "apps_assets")) << content;
+    fs::copy(content, area("ext"),
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+
+    size_t images = 0, animations = 0, sounds = 0;
+    for(const fs::directory_entry& entry : fs::recursive_directory_iterator(content)) {
+        if(!entry.is_regular_file()) continue;
+        const std::string card_path = "/ext/" + fs::relative(entry.path(), content).string();
+        SCOPED_TRACE(card_path);
+        const std::string extension = entry.path().extension().string();
+        if(extension == ".snd") {
+            EXPECT_GT(entry.file_size(), 0u);
+            EXPECT_EQ(entry.file_size() % 2, 0u);
+            sounds++;
+            continue;
+        }
+        locked([&] {
+            Widget* parent = root(GuiLayerIdMain, GuiDisplayIdFront);
+            if(extension == ".bin") {
+                Image* image = image_alloc(parent);
+                EXPECT_TRUE(image_set_source(image, card_path.c_str()));
+                image_free(image);
+                images++;
+            } else if(extension == ".anim") {
+                AnimImage* anim = anim_image_alloc(parent);
+                EXPECT_TRUE(anim_image_set_source(anim, card_path.c_str()));
+                anim_image_free(anim);
+                animations++;
+            } else {
+                ADD_FAILURE() << "unknown asset kind";
+            }
+        });
+    }
+    EXPECT_GE(images, 30u);
+    EXPECT_GE(animations, 20u);
+    EXPECT_GE(sounds, 4u);
+}
+
+}  // namespace
