@@ -15,11 +15,12 @@
 #include "back_panel.h"
 #include "host_gpio.h"
 #include "loop_service.h"
+#include "service_stand_ins.h"
 #include "services/back_display/back_display_frame.h"
 #include "services/back_display/back_display_i.h"
-#include "service_stand_ins.h"
 #include "ssd1320_model.h"
 #include "storage_fixture.h"
+#include "tovi/core/mutex.h"
 #include "tovi/core/pubsub.h"
 #include "tovi/core/record.h"
 #include "tovi/core/thread.h"
@@ -143,6 +144,43 @@ TEST_F(BackDisplay, FramesGoOutOnlyAtThePulseAndTheNewestWins) {
     ASSERT_TRUE(wait_until(
         [&](const State& s) { return s.data_bytes == after_start + 2 * SSD1320_FRAME_SIZE; }));
     EXPECT_TRUE(shows(stripes));
+}
+
+// A frame drawn while the service is taking the previous one in is swapped
+// in with it; its own event must not swap the older frame back.
+TEST_F(BackDisplay, AFrameDrawnWhileTheLastIsTakenInIsNotSwappedOutAgain) {
+    Service service(&appid);
+    BackDisplaySrv* back_display = service.get();
+    const uint64_t after_start = panel->state().data_bytes;
+    // The pulse counts once the service listens for it.
+    auto pulse_when_armed = [] {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while(!host::gpio_interrupt_armed(&gpio_back_display_fr) &&
+              std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        sim::back_panel_pulse_frame_signal();
+    };
+    back_display_draw(back_display, pattern(1).data());
+    pulse_when_armed();
+    ASSERT_TRUE(wait_until(
+        [&](const State& s) { return s.data_bytes == after_start + SSD1320_FRAME_SIZE; }));
+
+    // The service takes an event in and waits for the buffers, held here
+    // while a second frame is packed as back_display_draw packs it.
+    tovi_mutex_acquire(back_display->buffers_mutex, ToviWaitForever);
+    back_display_pack_frame(pattern(2).data(), back_display->data[back_display->draw_buffer]);
+    back_display->frame_waiting = true;
+    tovi_event_loop_set_custom_event(back_display->event_loop, BackDisplayEventFrameDrawn);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    back_display_pack_frame(pattern(3).data(), back_display->data[back_display->draw_buffer]);
+    tovi_mutex_release(back_display->buffers_mutex);
+    tovi_event_loop_set_custom_event(back_display->event_loop, BackDisplayEventFrameDrawn);
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    pulse_when_armed();
+    ASSERT_TRUE(wait_until(
+        [&](const State& s) { return s.data_bytes == after_start + 2 * SSD1320_FRAME_SIZE; }));
+    EXPECT_TRUE(shows(pattern(3)));
 }
 
 TEST_F(BackDisplay, ContrastFollowsTheLightInAutomaticAndTheBrightnessOtherwise) {

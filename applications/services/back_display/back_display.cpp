@@ -68,11 +68,17 @@ void on_events(uint32_t events, void* context) {
     auto* back_display = static_cast<BackDisplaySrv*>(context);
     if(events & BackDisplayEventFrameDrawn) {
         Hold hold(back_display->buffers_mutex);
-        std::swap(back_display->send_buffer, back_display->draw_buffer);
-        back_display->dirty = true;
-        // The panel's pulses matter only while a frame waits: a still
-        // picture costs no wake-ups.
-        tovi_hal_gpio_enable_int_callback(&gpio_back_display_fr);
+        // A frame drawn after the last event was taken has been swapped in
+        // with it already: its own event finds nothing new, and swapping
+        // again would send the older frame.
+        if(back_display->frame_waiting) {
+            std::swap(back_display->send_buffer, back_display->draw_buffer);
+            back_display->frame_waiting = false;
+            back_display->dirty = true;
+            // The panel's pulses matter only while a frame waits: a still
+            // picture costs no wake-ups.
+            tovi_hal_gpio_enable_int_callback(&gpio_back_display_fr);
+        }
     }
     // Sending only at the pulse keeps the write behind the panel's scan: no
     // tearing. Drawing packs into the other frame meanwhile.
@@ -109,6 +115,7 @@ BackDisplaySrv* back_display_alloc(void) {
     back_display->send_buffer = 0;
     back_display->draw_buffer = 1;
     back_display->dirty = false;
+    back_display->frame_waiting = false;
     back_display->brightness_override = load_brightness();
     back_display->sensor_contrast = back_display_contrast_auto(kLightLevelAtStart);
     back_display->light_sensor_events =
@@ -147,6 +154,7 @@ void back_display_draw(BackDisplaySrv* back_display, const uint8_t* data) {
     {
         Hold hold(back_display->buffers_mutex);
         back_display_pack_frame(data, back_display->data[back_display->draw_buffer]);
+        back_display->frame_waiting = true;
     }
     tovi_event_loop_set_custom_event(back_display->event_loop, BackDisplayEventFrameDrawn);
 }

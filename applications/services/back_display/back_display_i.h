@@ -31,6 +31,7 @@ struct BackDisplaySrv {
     ToviMutex* buffers_mutex;
     uint8_t send_buffer;              // index of the frame sent at the next pulse
     uint8_t draw_buffer;              // index of the frame drawing packs into
+    bool frame_waiting;               // the draw buffer holds a frame not yet swapped in
     bool dirty;                       // a swapped frame waits for a pulse
     ToviPubSub* light_sensor_events;  // the light sensor's hub
     ToviPubSubSubscription* light_sensor_subscription;
