@@ -3,6 +3,7 @@
 #include "lvgl_env.h"
 #include "lvgl_fonts.h"
 #include "scenes.h"
+#include "src/lv_text.h"
 
 namespace lvtest {
 namespace {
@@ -270,6 +271,45 @@ TEST_F(Widgets, ABarFillsItsIndicatorByItsValue) {
     lv_bar_set_value(bar, 150, LV_ANIM_OFF);
     EXPECT_EQ(lv_bar_get_value(bar), 100);
     EXPECT_EQ(px(19, 1), 0x00FF00u);
+}
+
+TEST_F(Widgets, RecolouredLabelsShowTheCommandedColourAndTakeNoRoomForCommands) {
+    lv_obj_t* plain = lv_label_create(lv_screen_active());
+    lv_obj_set_style_text_font(plain, &lv_font_tiny5_8, 0);
+    lv_obj_set_style_text_color(plain, lv_color_hex(0x0000FF), 0);
+    lv_label_set_text(plain, "A B");
+    lv_obj_t* coloured = lv_label_create(lv_screen_active());
+    lv_obj_set_style_text_font(coloured, &lv_font_tiny5_8, 0);
+    lv_obj_set_style_text_color(coloured, lv_color_hex(0x0000FF), 0);
+    lv_obj_set_y(coloured, 10);
+    lv_label_set_text(coloured, "A #FF0000 B#");
+    EXPECT_FALSE(lv_label_get_recolor(coloured));
+    lv_obj_update_layout(lv_screen_active());
+    const int32_t raw_width = lv_obj_get_width(coloured);
+    lv_label_set_recolor(coloured, true);
+    EXPECT_TRUE(lv_label_get_recolor(coloured));
+    lv_obj_update_layout(lv_screen_active());
+    EXPECT_EQ(lv_obj_get_width(coloured), lv_obj_get_width(plain));
+    EXPECT_LT(lv_obj_get_width(coloured), raw_width);
+    // The same letters at the same places, B in red.
+    lv_refr_now(display->disp);
+    for(int32_t y = 0; y < 8; y++) {
+        for(int32_t x = 0; x < lv_obj_get_width(plain); x++) {
+            const uint32_t above = px(x, y);
+            const uint32_t below = px(x, y + 10);
+            if(above == 0) {
+                EXPECT_EQ(below, 0u) << x << "," << y;
+            } else if(x < 4) {
+                EXPECT_EQ(below, above) << x << "," << y;
+            } else {
+                EXPECT_EQ(below, (above & 0xFF) << 16) << x << "," << y;
+            }
+        }
+    }
+    // A doubled mark shows one.
+    const std::vector<int32_t> expected = {lv::text::kRecolorCommand, lv::text::kRecolorNone,
+                                           lv::text::kRecolorNone};
+    EXPECT_EQ(lv::text::recolor_marks("##1"), expected);
 }
 
 TEST_F(Widgets, CanvasPixelsAndLayerRectanglesLandInTheBuffer) {
