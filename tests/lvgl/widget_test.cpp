@@ -230,6 +230,27 @@ TEST_F(Widgets, ScrollToViewCentresWithCentreSnappingAndAnimates) {
     EXPECT_EQ(items[3]->coords.y1, 7);
 }
 
+TEST_F(Widgets, AnAnimatedRecursiveScrollToViewLeavesAncestorsWhereTheItemWillBeInView) {
+    lv_obj_t* list = lv_obj_create(lv_screen_active());
+    lv_obj_remove_style_all(list);
+    lv_obj_set_size(list, 40, 20);
+    lv_obj_set_flex_flow(list, LV_FLEX_FLOW_COLUMN);
+    lv_obj_set_scroll_snap_y(list, LV_SCROLL_SNAP_CENTER);
+    lv_obj_t* items[6];
+    for(auto& item : items) {
+        item = lv_obj_create(list);
+        lv_obj_remove_style_all(item);
+        lv_obj_set_size(item, 40, 6);
+    }
+    // The item lies below the screen now; once the list has scrolled it
+    // does not, so the screen stays.
+    lv_obj_scroll_to_view_recursive(items[5], LV_ANIM_ON);
+    run_for(600);
+    EXPECT_EQ(lv_obj_get_scroll_y(lv_screen_active()), 0);
+    EXPECT_EQ(lv_obj_get_scroll_y(list), 30 + 3 - 10);
+    EXPECT_EQ(items[5]->coords.y1, 7);
+}
+
 TEST_F(Widgets, ScrollBarsFollowTheirModes) {
     lv_obj_t* list = lv_obj_create(lv_screen_active());
     lv_obj_remove_style_all(list);
