@@ -34,6 +34,8 @@ void menu_item_event(const lv_obj_class_t* class_p, lv_event_t* e) {
     if((code != LV_EVENT_FOCUSED && code != LV_EVENT_DEFOCUSED) ||
        lv_event_get_target_obj(e) != obj)
         return;
+    // Leaving the group while deleted: the parts have gone already.
+    if(obj->is_deleting) return;
     auto* item = reinterpret_cast<MenuItem*>(obj);
     const bool focused = code == LV_EVENT_FOCUSED;
     for(lv_obj_t* part : {item->icon, item->sub_label, item->arrow})
