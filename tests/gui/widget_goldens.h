@@ -6,6 +6,7 @@
 // With ORVO_REGEN_GOLDENS=1 in the environment the pictures are written
 // instead of compared.
 
+#include <chrono>
 #include <string>
 
 #include "gui_fixture.h"
@@ -14,7 +15,8 @@ namespace test {
 
 class WidgetTest : public GuiTest {
 protected:
-    // Renders both displays now and waits until both models show the frames.
+    // Waits until the GUI thread has drawn every change and both models show
+    // the frames.
     void show_frames();
     // Checks the display's picture against goldens/`name`_front.png or
     // goldens/`name`_back.png.
@@ -23,6 +25,11 @@ protected:
     void expect_goldens(const std::string& name);
     // A 9 x 9 icon as a PNG file on the card; returns its "/ext/..." path.
     std::string put_icon(const std::string& file_name, uint8_t r, uint8_t g, uint8_t b);
+
+private:
+    // True once nothing is left to lay out, animate or redraw.
+    bool settled();
+    bool back_panel_shows_frame(std::chrono::milliseconds patience);
 };
 
 }  // namespace test
