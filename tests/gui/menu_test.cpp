@@ -1,5 +1,5 @@
 // The menu and the submenu: walking them with the encoder on both displays,
-// the callbacks of the focused item, the items' parts, and their pictures.
+// the callbacks of the focused item, what the items show, and their pictures.
 
 #include <gtest/gtest.h>
 
@@ -116,7 +116,7 @@ TEST_F(WidgetTest, ListsOnBothDisplaysWalkInStepWithoutWrapAndCallTheFocusedItem
     }
 }
 
-TEST_F(WidgetTest, FocusMarksTheItemAndItsPartsOnly) {
+TEST_F(WidgetTest, FocusMarksTheItemWithItsIconSublabelAndArrowOnly) {
     locked([&] {
         Widget* parent = root(GuiLayerIdMain, GuiDisplayIdFront);
         Menu* menu = menu_alloc(parent);
@@ -124,25 +124,25 @@ TEST_F(WidgetTest, FocusMarksTheItemAndItsPartsOnly) {
         menu_add_item(menu, "B", "y", "/ext/none.png", 1, nullptr, nullptr);
         auto* first = reinterpret_cast<MenuItem*>(lv_obj_get_child(&menu->base.obj, 0));
         auto* second = reinterpret_cast<MenuItem*>(lv_obj_get_child(&menu->base.obj, 1));
-        auto parts_focused = [](MenuItem* item) {
+        auto row_focused = [](MenuItem* item) {
             return lv_obj_has_state(&item->base, LV_STATE_FOCUSED) &&
                    lv_obj_has_state(item->icon, LV_STATE_FOCUSED) &&
                    lv_obj_has_state(item->sub_label, LV_STATE_FOCUSED) &&
                    lv_obj_has_state(item->arrow, LV_STATE_FOCUSED);
         };
-        auto parts_plain = [](MenuItem* item) {
+        auto row_plain = [](MenuItem* item) {
             return !lv_obj_has_state(&item->base, LV_STATE_FOCUSED) &&
                    !lv_obj_has_state(item->icon, LV_STATE_FOCUSED) &&
                    !lv_obj_has_state(item->sub_label, LV_STATE_FOCUSED) &&
                    !lv_obj_has_state(item->arrow, LV_STATE_FOCUSED) &&
                    !lv_obj_has_state(item->label, LV_STATE_FOCUSED);
         };
-        EXPECT_TRUE(parts_focused(first));
-        EXPECT_TRUE(parts_plain(second));
+        EXPECT_TRUE(row_focused(first));
+        EXPECT_TRUE(row_plain(second));
         const InputEvent up = key(InputKeyUp);
         gui_input_dispatch(gui, &up);
-        EXPECT_TRUE(parts_plain(first));
-        EXPECT_TRUE(parts_focused(second));
+        EXPECT_TRUE(row_plain(first));
+        EXPECT_TRUE(row_focused(second));
 
         Submenu* submenu = submenu_alloc(parent);
         submenu_add_item(submenu, "A", 0, nullptr, nullptr);

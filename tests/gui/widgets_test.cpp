@@ -132,7 +132,7 @@ TEST_F(WidgetTest, LabelsOwnTheirTextAndTheirInnerLabelFollowsTheirSize) {
     });
 }
 
-TEST_F(WidgetTest, NavBarBreadcrumbsMarkTheLastLocationAndHeaderPartsHide) {
+TEST_F(WidgetTest, NavBarBreadcrumbsMarkTheLastLocationAndTheHeaderHides) {
     const std::string icon = put_icon("nav.png", 255, 255, 255);
     locked([&] {
         NavBar* bar = nav_bar_alloc(root(GuiLayerIdMain, GuiDisplayIdBack));

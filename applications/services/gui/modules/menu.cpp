@@ -34,12 +34,12 @@ void menu_item_event(const lv_obj_class_t* class_p, lv_event_t* e) {
     if((code != LV_EVENT_FOCUSED && code != LV_EVENT_DEFOCUSED) ||
        lv_event_get_target_obj(e) != obj)
         return;
-    // Leaving the group while deleted: the parts have gone already.
+    // Leaving the group while deleted: its children have gone already.
     if(obj->is_deleting) return;
     auto* item = reinterpret_cast<MenuItem*>(obj);
     const bool focused = code == LV_EVENT_FOCUSED;
-    for(lv_obj_t* part : {item->icon, item->sub_label, item->arrow})
-        if(part) gui_list::set_focused(part, focused);
+    for(lv_obj_t* child : {item->icon, item->sub_label, item->arrow})
+        if(child) gui_list::set_focused(child, focused);
 }
 
 lv_obj_t* create(const lv_obj_class_t* class_p, lv_obj_t* parent) {
@@ -168,7 +168,7 @@ void menu_add_item(Menu* menu,
         lv_label_set_text(item->arrow, ">");
     }
 
-    // The first item added takes the focus, and its parts the focus look.
+    // The first item added takes the focus, and its icon, sublabel and arrow the focus look.
     lv_group_add_obj(menu->group, &item->base);
 }
 

@@ -31,7 +31,7 @@ void submenu_item_event(const lv_obj_class_t* class_p, lv_event_t* e) {
     if((code != LV_EVENT_FOCUSED && code != LV_EVENT_DEFOCUSED) ||
        lv_event_get_target_obj(e) != obj)
         return;
-    // Leaving the group while deleted: the parts have gone already.
+    // Leaving the group while deleted: its children have gone already.
     if(obj->is_deleting) return;
     auto* item = reinterpret_cast<SubmenuItem*>(obj);
     if(item->cursor) gui_list::set_focused(item->cursor, code == LV_EVENT_FOCUSED);
