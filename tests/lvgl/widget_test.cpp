@@ -3,6 +3,7 @@
 #include "lvgl_env.h"
 #include "lvgl_fonts.h"
 #include "scenes.h"
+#include "src/lv_text.h"
 
 namespace lvtest {
 namespace {
@@ -229,6 +230,27 @@ TEST_F(Widgets, ScrollToViewCentresWithCentreSnappingAndAnimates) {
     EXPECT_EQ(items[3]->coords.y1, 7);
 }
 
+TEST_F(Widgets, AnAnimatedRecursiveScrollToViewLeavesAncestorsWhereTheItemWillBeInView) {
+    lv_obj_t* list = lv_obj_create(lv_screen_active());
+    lv_obj_remove_style_all(list);
+    lv_obj_set_size(list, 40, 20);
+    lv_obj_set_flex_flow(list, LV_FLEX_FLOW_COLUMN);
+    lv_obj_set_scroll_snap_y(list, LV_SCROLL_SNAP_CENTER);
+    lv_obj_t* items[6];
+    for(auto& item : items) {
+        item = lv_obj_create(list);
+        lv_obj_remove_style_all(item);
+        lv_obj_set_size(item, 40, 6);
+    }
+    // The item lies below the screen now; once the list has scrolled it
+    // does not, so the screen stays.
+    lv_obj_scroll_to_view_recursive(items[5], LV_ANIM_ON);
+    run_for(600);
+    EXPECT_EQ(lv_obj_get_scroll_y(lv_screen_active()), 0);
+    EXPECT_EQ(lv_obj_get_scroll_y(list), 30 + 3 - 10);
+    EXPECT_EQ(items[5]->coords.y1, 7);
+}
+
 TEST_F(Widgets, ScrollBarsFollowTheirModes) {
     lv_obj_t* list = lv_obj_create(lv_screen_active());
     lv_obj_remove_style_all(list);
@@ -270,6 +292,45 @@ TEST_F(Widgets, ABarFillsItsIndicatorByItsValue) {
     lv_bar_set_value(bar, 150, LV_ANIM_OFF);
     EXPECT_EQ(lv_bar_get_value(bar), 100);
     EXPECT_EQ(px(19, 1), 0x00FF00u);
+}
+
+TEST_F(Widgets, RecolouredLabelsShowTheCommandedColourAndTakeNoRoomForCommands) {
+    lv_obj_t* plain = lv_label_create(lv_screen_active());
+    lv_obj_set_style_text_font(plain, &lv_font_tiny5_8, 0);
+    lv_obj_set_style_text_color(plain, lv_color_hex(0x0000FF), 0);
+    lv_label_set_text(plain, "A B");
+    lv_obj_t* coloured = lv_label_create(lv_screen_active());
+    lv_obj_set_style_text_font(coloured, &lv_font_tiny5_8, 0);
+    lv_obj_set_style_text_color(coloured, lv_color_hex(0x0000FF), 0);
+    lv_obj_set_y(coloured, 10);
+    lv_label_set_text(coloured, "A #FF0000 B#");
+    EXPECT_FALSE(lv_label_get_recolor(coloured));
+    lv_obj_update_layout(lv_screen_active());
+    const int32_t raw_width = lv_obj_get_width(coloured);
+    lv_label_set_recolor(coloured, true);
+    EXPECT_TRUE(lv_label_get_recolor(coloured));
+    lv_obj_update_layout(lv_screen_active());
+    EXPECT_EQ(lv_obj_get_width(coloured), lv_obj_get_width(plain));
+    EXPECT_LT(lv_obj_get_width(coloured), raw_width);
+    // The same letters at the same places, B in red.
+    lv_refr_now(display->disp);
+    for(int32_t y = 0; y < 8; y++) {
+        for(int32_t x = 0; x < lv_obj_get_width(plain); x++) {
+            const uint32_t above = px(x, y);
+            const uint32_t below = px(x, y + 10);
+            if(above == 0) {
+                EXPECT_EQ(below, 0u) << x << "," << y;
+            } else if(x < 4) {
+                EXPECT_EQ(below, above) << x << "," << y;
+            } else {
+                EXPECT_EQ(below, (above & 0xFF) << 16) << x << "," << y;
+            }
+        }
+    }
+    // A doubled mark shows one.
+    const std::vector<int32_t> expected = {lv::text::kRecolorCommand, lv::text::kRecolorNone,
+                                           lv::text::kRecolorNone};
+    EXPECT_EQ(lv::text::recolor_marks("##1"), expected);
 }
 
 TEST_F(Widgets, CanvasPixelsAndLayerRectanglesLandInTheBuffer) {

@@ -32,6 +32,7 @@ typedef struct {
     uint8_t long_mode : 3;
     uint8_t static_txt : 1;
     uint8_t expand : 1;  // lines never wrap (the clip and scroll modes)
+    uint8_t recolor : 1;
 } lv_label_t;
 
 typedef struct {

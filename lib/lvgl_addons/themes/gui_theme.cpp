@@ -2,6 +2,11 @@
 
 #include "gui_theme_styles.h"
 #include "lvgl_fonts.h"
+#include "services/gui/modules/app_title_card.h"
+#include "services/gui/modules/label.h"
+#include "services/gui/modules/menu.h"
+#include "services/gui/modules/submenu.h"
+#include "services/gui/modules/var_item_list.h"
 #include "services/gui/modules/widget.h"
 #include "tovi/core/check.h"
 
@@ -26,6 +31,10 @@ void add(lv_obj_t* obj, const lv_style_t& style, lv_style_selector_t selector = 
     lv_obj_add_style(obj, &style, selector);
 }
 
+void snap_to_centre(lv_obj_t* obj) {
+    lv_obj_set_scroll_snap_y(obj, LV_SCROLL_SNAP_CENTER);
+}
+
 const FrontRow kFrontRows[] = {
     {&lv_obj_class,
      [](const GuiThemeFrontStyles& s, lv_obj_t* obj) {
@@ -38,7 +47,83 @@ const FrontRow kFrontRows[] = {
          add(obj, s.focused, LV_PART_INDICATOR);
      }},
     {&widget_lvgl_class, [](const GuiThemeFrontStyles& s, lv_obj_t* obj) { add(obj, s.normal); }},
+    {&label_lvgl_class, [](const GuiThemeFrontStyles& s, lv_obj_t* obj) { add(obj, s.focused); }},
+    {&menu_lvgl_class, [](const GuiThemeFrontStyles&, lv_obj_t* obj) { snap_to_centre(obj); }},
+    {&menu_item_lvgl_class,
+     [](const GuiThemeFrontStyles& s, lv_obj_t* obj) {
+         add(obj, s.normal);
+         add(obj, s.menu_item);
+         add(obj, s.focused, LV_STATE_FOCUSED);
+     }},
+    {&menu_icon_lvgl_class,
+     [](const GuiThemeFrontStyles& s, lv_obj_t* obj) {
+         add(obj, s.transparent);
+         add(obj, s.margin_right);
+         add(obj, s.menu_icon, LV_STATE_FOCUSED);
+         add(obj, s.margin_right, LV_STATE_FOCUSED);
+     }},
+    {&menu_sublabel_lvgl_class,
+     [](const GuiThemeFrontStyles& s, lv_obj_t* obj) {
+         add(obj, s.menu_sublabel);
+         add(obj, s.transparent);
+         add(obj, s.focused, LV_STATE_FOCUSED);
+     }},
+    {&menu_arrow_lvgl_class,
+     [](const GuiThemeFrontStyles& s, lv_obj_t* obj) {
+         add(obj, s.menu_arrow);
+         add(obj, s.transparent);
+         add(obj, s.focused, LV_STATE_FOCUSED);
+     }},
+    {&submenu_lvgl_class,
+     [](const GuiThemeFrontStyles& s, lv_obj_t* obj) {
+         add(obj, s.normal);
+         add(obj, s.submenu);
+         add(obj, s.scrollbar, LV_PART_SCROLLBAR);
+         snap_to_centre(obj);
+     }},
+    {&submenu_item_lvgl_class,
+     [](const GuiThemeFrontStyles& s, lv_obj_t* obj) { add(obj, s.focused, LV_STATE_FOCUSED); }},
+    {&submenu_cursor_lvgl_class,
+     [](const GuiThemeFrontStyles& s, lv_obj_t* obj) {
+         add(obj, s.transparent);
+         add(obj, s.submenu_cursor);
+         add(obj, s.focused, LV_STATE_FOCUSED);
+     }},
+    {&var_item_list_lvgl_class,
+     [](const GuiThemeFrontStyles& s, lv_obj_t* obj) {
+         add(obj, s.normal);
+         add(obj, s.scrollbar, LV_PART_SCROLLBAR);
+         snap_to_centre(obj);
+     }},
+    {&var_item_lvgl_class,
+     [](const GuiThemeFrontStyles& s, lv_obj_t* obj) {
+         add(obj, s.normal);
+         add(obj, s.focused, LV_STATE_FOCUSED);
+     }},
+    {&var_item_editor_lvgl_class,
+     [](const GuiThemeFrontStyles& s, lv_obj_t* obj) {
+         add(obj, s.normal);
+         add(obj, s.var_item_editor);
+         add(obj, s.focused, LV_STATE_EDITED);
+     }},
+    {&var_item_cursor_lvgl_class,
+     [](const GuiThemeFrontStyles& s, lv_obj_t* obj) {
+         add(obj, s.transparent);
+         add(obj, s.submenu_cursor);
+         add(obj, s.normal, LV_STATE_EDITED);
+         add(obj, s.focused, LV_STATE_FOCUSED);
+     }},
+    {&var_item_arrow_lvgl_class,
+     [](const GuiThemeFrontStyles& s, lv_obj_t* obj) { add(obj, s.normal, LV_STATE_DISABLED); }},
+    {&app_title_card_lvgl_class,
+     [](const GuiThemeFrontStyles& s, lv_obj_t* obj) { add(obj, s.app_title_card); }},
 };
+
+// The three lists look alike on the back display.
+void back_list(const GuiThemeBackStyles& s, lv_obj_t* obj) {
+    add(obj, s.menu);
+    add(obj, s.scrollbar, LV_PART_SCROLLBAR);
+}
 
 const BackRow kBackRows[] = {
     {&lv_obj_class,
@@ -52,6 +137,68 @@ const BackRow kBackRows[] = {
          add(obj, s.focused, LV_PART_INDICATOR);
      }},
     {&widget_lvgl_class, [](const GuiThemeBackStyles& s, lv_obj_t* obj) { add(obj, s.normal); }},
+    {&label_lvgl_class,
+     [](const GuiThemeBackStyles& s, lv_obj_t* obj) {
+         add(obj, s.focused);
+         add(obj, s.scrollbar, LV_PART_SCROLLBAR);
+     }},
+    {&menu_lvgl_class, back_list},
+    {&submenu_lvgl_class, back_list},
+    {&var_item_list_lvgl_class, back_list},
+    {&menu_item_lvgl_class,
+     [](const GuiThemeBackStyles& s, lv_obj_t* obj) {
+         add(obj, s.normal);
+         add(obj, s.menu_item);
+         add(obj, s.inverted, LV_STATE_FOCUSED);
+     }},
+    {&menu_icon_lvgl_class,
+     [](const GuiThemeBackStyles& s, lv_obj_t* obj) {
+         add(obj, s.menu_icon);
+         add(obj, s.inverted, LV_STATE_FOCUSED);
+     }},
+    {&menu_sublabel_lvgl_class,
+     [](const GuiThemeBackStyles& s, lv_obj_t* obj) {
+         add(obj, s.transparent);
+         add(obj, s.inverted, LV_STATE_FOCUSED);
+     }},
+    {&menu_arrow_lvgl_class,
+     [](const GuiThemeBackStyles& s, lv_obj_t* obj) {
+         add(obj, s.menu_arrow);
+         add(obj, s.transparent);
+         add(obj, s.inverted, LV_STATE_FOCUSED);
+     }},
+    {&submenu_item_lvgl_class,
+     [](const GuiThemeBackStyles& s, lv_obj_t* obj) {
+         add(obj, s.normal);
+         add(obj, s.submenu_item);
+         add(obj, s.inverted, LV_STATE_FOCUSED);
+     }},
+    {&submenu_cursor_lvgl_class,
+     [](const GuiThemeBackStyles& s, lv_obj_t* obj) { add(obj, s.submenu_cursor); }},
+    {&var_item_cursor_lvgl_class,
+     [](const GuiThemeBackStyles& s, lv_obj_t* obj) { add(obj, s.submenu_cursor); }},
+    {&var_item_lvgl_class,
+     [](const GuiThemeBackStyles& s, lv_obj_t* obj) {
+         add(obj, s.normal);
+         add(obj, s.var_item);
+         add(obj, s.inverted, LV_STATE_FOCUSED);
+     }},
+    {&var_item_editor_lvgl_class,
+     [](const GuiThemeBackStyles& s, lv_obj_t* obj) {
+         add(obj, s.var_item);
+         add(obj, s.var_item_editor);
+         add(obj, s.inverted, LV_STATE_EDITED);
+     }},
+    {&var_item_arrow_lvgl_class,
+     [](const GuiThemeBackStyles& s, lv_obj_t* obj) {
+         add(obj, s.menu_arrow);
+         add(obj, s.normal, LV_STATE_DISABLED);
+         add(obj, s.menu_arrow, LV_STATE_DISABLED);
+     }},
+    {&app_title_card_lvgl_class,
+     [](const GuiThemeBackStyles& s, lv_obj_t* obj) { add(obj, s.app_title_card); }},
+    {&app_title_card_label_lvgl_class,
+     [](const GuiThemeBackStyles& s, lv_obj_t* obj) { add(obj, s.app_title_card_label); }},
 };
 
 // A screen (an object without parent) is styled as one whatever its class.

@@ -52,9 +52,18 @@ void animate_scroll(lv_obj_t* obj, int32_t from, int32_t target, bool vertical) 
     lv_anim_start(&a);
 }
 
-void scroll_area_into_view(const lv_area_t* area, lv_obj_t* child, lv_anim_enable_t anim) {
+// `pending` is what the scrolls started for the descendants will still move
+// the area by once their animations have run (LVGL's scroll_value), so that
+// an ancestor scrolls for where the area is going, not where it is.
+void scroll_area_into_view(const lv_area_t* area_now,
+                           lv_obj_t* child,
+                           lv_anim_enable_t anim,
+                           lv_point_t* pending) {
     lv_obj_t* parent = child->parent;
     if(parent == nullptr || !lv_obj_has_flag(parent, LV_OBJ_FLAG_SCROLLABLE)) return;
+    lv_area_t moved = *area_now;
+    lv_area_move(&moved, pending->x, pending->y);
+    const lv_area_t* area = &moved;
     int32_t y_scroll = 0;
     int32_t ptop = lv::space_top(parent);
     int32_t pbottom = lv::space_bottom(parent);
@@ -114,6 +123,10 @@ void scroll_area_into_view(const lv_area_t* area, lv_obj_t* child, lv_anim_enabl
     if(!(dir & LV_DIR_RIGHT) && x_scroll > 0) x_scroll = 0;
     if(!(dir & LV_DIR_TOP) && y_scroll < 0) y_scroll = 0;
     if(!(dir & LV_DIR_BOTTOM) && y_scroll > 0) y_scroll = 0;
+    if(anim == LV_ANIM_ON) {
+        pending->x += x_scroll;
+        pending->y += y_scroll;
+    }
     lv_obj_scroll_by(parent, x_scroll, y_scroll, anim);
 }
 
@@ -255,14 +268,16 @@ void lv_obj_scroll_to_y(lv_obj_t* obj, int32_t y, lv_anim_enable_t anim_en) {
 void lv_obj_scroll_to_view(lv_obj_t* obj, lv_anim_enable_t anim_en) {
     if(deleting(obj)) return;
     lv_obj_update_layout(obj);
-    scroll_area_into_view(&obj->coords, obj, anim_en);
+    lv_point_t pending{0, 0};
+    scroll_area_into_view(&obj->coords, obj, anim_en, &pending);
 }
 
 void lv_obj_scroll_to_view_recursive(lv_obj_t* obj, lv_anim_enable_t anim_en) {
     if(deleting(obj)) return;
     lv_obj_update_layout(obj);
+    lv_point_t pending{0, 0};
     for(lv_obj_t* child = obj; child && child->parent; child = child->parent) {
-        scroll_area_into_view(&obj->coords, child, anim_en);
+        scroll_area_into_view(&obj->coords, child, anim_en, &pending);
     }
 }
 

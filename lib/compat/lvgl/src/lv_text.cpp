@@ -34,8 +34,14 @@ bool is_break_char(uint32_t letter) {
 // letter cannot change a width).
 class Advances {
 public:
-    explicit Advances(const lv_font_t* font) : font_(font), remember_(ignores_next(font)) {
+    explicit Advances(const lv_font_t* font, const std::vector<int32_t>* marks = nullptr)
+        : font_(font), marks_(marks), remember_(ignores_next(font)) {
         known_.fill(-1);
+    }
+    // The letter at byte `pos`: a recolouring command takes no room.
+    int32_t at(size_t pos, uint32_t letter, uint32_t next) {
+        if(marks_ && pos < marks_->size() && (*marks_)[pos] == kRecolorCommand) return 0;
+        return (*this)(letter, next);
     }
     int32_t operator()(uint32_t letter, uint32_t next) {
         if(is_marker(letter)) return 0;
@@ -55,6 +61,7 @@ private:
         return true;
     }
     const lv_font_t* font_;
+    const std::vector<int32_t>* marks_;
     bool remember_;
     std::array<int16_t, 128> known_;
 };
@@ -89,7 +96,7 @@ size_t next_word(std::string_view text,
         size_t i_next_next = i_next;
         letter_next = i_next < text.size() ? next_letter(text, &i_next_next) : 0;
         word_len++;
-        int32_t letter_w = advance(letter, letter_next);
+        int32_t letter_w = advance.at(i, letter, letter_next);
         cur_w += letter_w;
         if(letter_w > 0) cur_w += letter_space;
         if(break_index == kNoBreak && cur_w - letter_space > max_width) break_index = i;
@@ -141,8 +148,9 @@ int32_t width_with(
     int32_t w = 0;
     size_t pos = start;
     while(pos < end) {
+        const size_t here = pos;
         uint32_t letter = next_letter(text, &pos);
-        int32_t letter_w = advance(letter, pos < end ? letter_at(text, pos) : 0);
+        int32_t letter_w = advance.at(here, letter, pos < end ? letter_at(text, pos) : 0);
         if(letter_w > 0) w += letter_w + letter_space;
     }
     return w > 0 ? w - letter_space : 0;
@@ -204,14 +212,14 @@ size_t next_line(std::string_view text, size_t start, const Options& opt, int32_
         *line_width = 0;
         return 0;
     }
-    Advances advance(opt.font);
+    Advances advance(opt.font, opt.marks);
     return next_line_with(text, start, opt, advance, line_width);
 }
 
 std::vector<Line> layout(std::string_view text, const Options& opt, bool widths) {
     std::vector<Line> lines;
     if(opt.font == nullptr) return lines;
-    Advances advance(opt.font);
+    Advances advance(opt.font, opt.marks);
     size_t start = 0;
     while(start < text.size()) {
         int32_t w = 0;
@@ -221,6 +229,55 @@ std::vector<Line> layout(std::string_view text, const Options& opt, bool widths)
         start = end;
     }
     return lines;
+}
+
+std::vector<int32_t> recolor_marks(std::string_view text) {
+    std::vector<int32_t> marks(text.size(), kRecolorNone);
+    enum { Normal, Parameter, Coloured } state = Normal;
+    int32_t colour = kRecolorNone;
+    size_t param_start = 0;
+    for(size_t i = 0; i < text.size(); i++) {
+        const char c = text[i];
+        switch(state) {
+        case Normal:
+            if(c != '#') break;
+            marks[i] = kRecolorCommand;
+            if(i + 1 < text.size() && text[i + 1] == '#') {
+                i++;  // "##" shows one '#'
+                break;
+            }
+            state = Parameter;
+            param_start = i + 1;
+            break;
+        case Parameter:
+            marks[i] = kRecolorCommand;
+            if(c == ' ') {
+                std::string_view hex = text.substr(param_start, i - param_start);
+                colour = 0;
+                bool valid = hex.size() == 6;
+                for(char h : hex) {
+                    int v = h >= '0' && h <= '9'   ? h - '0'
+                            : h >= 'a' && h <= 'f' ? h - 'a' + 10
+                            : h >= 'A' && h <= 'F' ? h - 'A' + 10
+                                                   : -1;
+                    if(v < 0) valid = false;
+                    colour = colour * 16 + (v < 0 ? 0 : v);
+                }
+                if(!valid) colour = kRecolorNone;
+                state = Coloured;
+            }
+            break;
+        case Coloured:
+            if(c == '#') {
+                marks[i] = kRecolorCommand;
+                state = Normal;
+            } else {
+                marks[i] = colour;
+            }
+            break;
+        }
+    }
+    return marks;
 }
 
 lv_point_t size(std::string_view text, const Options& opt, int32_t line_space) {

@@ -23,11 +23,20 @@ struct Line {
     int32_t width;
 };
 
+// Per byte of a recoloured text (LVGL's "#RRGGBB text#" commands): a
+// command byte, which takes no room and is not drawn, the label's own
+// colour, or else the 0xRRGGBB colour of the letter.
+constexpr int32_t kRecolorCommand = -2;
+constexpr int32_t kRecolorNone = -1;
+std::vector<int32_t> recolor_marks(std::string_view text);
+
 struct Options {
     const lv_font_t* font;
     int32_t letter_space;
     int32_t max_width;  // lines wrap at this width unless `expand`
     bool expand;        // never wrap: lines end only at newlines
+    // recolor_marks of the text when the label recolours, else null
+    const std::vector<int32_t>* marks = nullptr;
 };
 
 uint32_t next_letter(std::string_view text, size_t* pos);

@@ -51,9 +51,16 @@ int32_t measure_width(lv_obj_t* obj) {
     return max_w - lv::space_left(obj) - lv::space_right(obj);
 }
 
-lv::text::Options options(lv_obj_t* obj, int32_t max_width) {
+// The recolouring marks of the label's text; empty when it does not recolour.
+std::vector<int32_t> marks_of(const lv_label_t* label) {
+    if(!label->recolor || label->text == nullptr) return {};
+    return lv::text::recolor_marks(label->text);
+}
+
+lv::text::Options options(lv_obj_t* obj, int32_t max_width, const std::vector<int32_t>& marks) {
     return {lv_obj_get_style_text_font(obj, LV_PART_MAIN),
-            lv_obj_get_style_text_letter_space(obj, LV_PART_MAIN), max_width, expands(obj)};
+            lv_obj_get_style_text_letter_space(obj, LV_PART_MAIN), max_width, expands(obj),
+            as_label(obj)->recolor ? &marks : nullptr};
 }
 
 void label_constructor(const lv_obj_class_t*, lv_obj_t* obj) {
@@ -72,8 +79,9 @@ void label_event(const lv_obj_class_t*, lv_event_t* e) {
     lv_obj_t* obj = lv_event_get_current_target_obj(e);
     if(lv_event_get_code(e) == LV_EVENT_GET_SELF_SIZE) {
         lv_label_t* label = as_label(obj);
+        const std::vector<int32_t> marks = marks_of(label);
         lv_point_t size =
-            lv::text::size(label->text ? label->text : "", options(obj, measure_width(obj)),
+            lv::text::size(label->text ? label->text : "", options(obj, measure_width(obj), marks),
                            lv_obj_get_style_text_line_space(obj, LV_PART_MAIN));
         auto* p = static_cast<lv_point_t*>(lv_event_get_param(e));
         p->x = LV_MAX(p->x, size.x);
@@ -202,6 +210,17 @@ lv_label_long_mode_t lv_label_get_long_mode(const lv_obj_t* obj) {
     return static_cast<lv_label_long_mode_t>(as_label(obj)->long_mode);
 }
 
+void lv_label_set_recolor(lv_obj_t* obj, bool en) {
+    lv_label_t* label = as_label(obj);
+    if(label->recolor == en) return;
+    label->recolor = en ? 1 : 0;
+    text_changed(obj);
+}
+
+bool lv_label_get_recolor(const lv_obj_t* obj) {
+    return as_label(obj)->recolor;
+}
+
 int32_t lv::ext_draw_size(const lv_obj_t* obj) {
     if(!lv_obj_has_class(obj, &lv_label_class)) return 0;
     return lv_font_get_line_height(lv_obj_get_style_text_font(obj, LV_PART_MAIN)) / 4;
@@ -218,7 +237,8 @@ void lv::draw_label(const draw::Target& t, lv_obj_t* obj, lv_opa_t opa) {
     lv_area_t common;
     if(!lv_area_intersect(&common, &area, &t.clip)) return;
     std::string_view text(label->text);
-    lv::text::Options opt = options(obj, lv_area_get_width(&area));
+    const std::vector<int32_t> marks = marks_of(label);
+    lv::text::Options opt = options(obj, lv_area_get_width(&area), marks);
     auto align = static_cast<lv_text_align_t>(lv_obj_get_style_text_align(obj, LV_PART_MAIN));
     // A line wider than a scrolling label cannot be centred or right-aligned.
     if(label->long_mode == LV_LABEL_LONG_SCROLL ||
@@ -248,13 +268,20 @@ void lv::draw_label(const draw::Target& t, lv_obj_t* obj, lv_opa_t opa) {
             x += lv_area_get_width(&area) - line.width;
         size_t pos = line.start;
         while(pos < line.end && x <= t.clip.x2) {
+            const size_t here = pos;
             uint32_t letter = lv::text::next_letter(text, &pos);
             if(lv::text::is_marker(letter)) continue;
+            lv_color_t letter_color = color;
+            if(opt.marks) {
+                const int32_t mark = marks[here];
+                if(mark == lv::text::kRecolorCommand) continue;
+                if(mark != lv::text::kRecolorNone) letter_color = lv_color_hex(mark);
+            }
             size_t q = pos;
             uint32_t next = q < line.end ? lv::text::next_letter(text, &q) : 0;
             lv_font_glyph_dsc_t g;
             lv_font_get_glyph_dsc(font, &g, letter, next);
-            draw_letter(t, {x, y}, lh, baseline, g, mask, color, text_opa, mode);
+            draw_letter(t, {x, y}, lh, baseline, g, mask, letter_color, text_opa, mode);
             if(g.adv_w > 0) x += g.adv_w + letter_space;
         }
         y += lh + line_space;

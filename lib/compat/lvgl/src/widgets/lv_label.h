@@ -27,6 +27,10 @@ void lv_label_set_text_static(lv_obj_t* obj, const char* text);
 char* lv_label_get_text(const lv_obj_t* obj);
 void lv_label_set_long_mode(lv_obj_t* obj, lv_label_long_mode_t long_mode);
 lv_label_long_mode_t lv_label_get_long_mode(const lv_obj_t* obj);
+// With recolouring on, "#RRGGBB text#" shows `text` in that colour; the
+// commands take no room ("##" shows one '#').
+void lv_label_set_recolor(lv_obj_t* obj, bool en);
+bool lv_label_get_recolor(const lv_obj_t* obj);
 
 #ifdef __cplusplus
 }
