@@ -138,12 +138,13 @@ lv_obj_t* lv_obj_class_create_obj(const lv_obj_class_t* class_p, lv_obj_t* paren
 // CHILD_CREATED, the latter bubbling up to the screen.
 void lv_obj_class_init_obj(lv_obj_t* obj) {
     lv::mark_layout_dirty(obj);
+    // As LVGL: refreshing is switched back on, not restored, so a child
+    // created inside a parent's constructor gets its styles refreshed.
     auto& g = lv::g();
-    bool was_refreshing = g.style_refresh;
     g.style_refresh = false;
     lv::theme_apply(obj);
     call_constructors(obj->class_p, obj);
-    g.style_refresh = was_refreshing;
+    g.style_refresh = true;
     lv_obj_refresh_style(obj, LV_PART_ANY, LV_STYLE_PROP_ANY);
     lv_obj_refresh_self_size(obj);
     if(lv_obj_t* parent = obj->parent) {
