@@ -30,43 +30,22 @@ bool WidgetTest::settled() {
     return wait_drawn([&](const uint8_t*, const uint8_t*) {
         if(lv_anim_count_running() != 0) return false;
         for(const GuiDisplay& display : gui->displays) {
-            lv_obj_update_layout(lv_display_get_screen_active(display.lv_display));
-            if(!display.lv_display->inv_areas.empty() || display.lv_display->inv_full) return false;
+            // Laying out first: an object not yet sized has invalidated
+            // nothing, whatever it will cover.
+            lv_display_t* d = display.lv_display;
+            for(lv_obj_t* layer : {lv_display_get_layer_bottom(d), lv_display_get_screen_active(d),
+                                   lv_display_get_layer_top(d), lv_display_get_layer_sys(d)})
+                lv_obj_update_layout(layer);
+            if(!d->inv_areas.empty() || d->inv_full) return false;
         }
         return true;
     });
-}
-
-bool WidgetTest::back_panel_shows_frame(std::chrono::milliseconds patience) {
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    for(;;) {
-        bool same = true;
-        locked([&] {
-            const uint8_t* frame = gui_display_get_frame_buffer(gui, GuiDisplayIdBack);
-            for(int i = 0; i < sim::Ssd1320Model::kWidth * sim::Ssd1320Model::kHeight && same; i++)
-                same = panel->level_at(i % sim::Ssd1320Model::kWidth,
-                                       i / sim::Ssd1320Model::kWidth) == frame[i] >> 4;
-        });
-        if(same) return true;
-        if(std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
 }
 
 void WidgetTest::show_frames() {
     // The GUI thread draws: once nothing is left to lay out, animate or
     // redraw, both display services have had the last frame.
     ASSERT_TRUE(settled());
-    // The back display service may send its older buffer when two frames
-    // arrive close together (its frame-drawn event can swap the buffers a
-    // second time); one more whole frame brings the last picture back.
-    if(!back_panel_shows_frame(std::chrono::milliseconds(500))) {
-        locked([&] {
-            for(const GuiDisplay& display : gui->displays)
-                lv_obj_invalidate(lv_display_get_screen_active(display.lv_display));
-        });
-        ASSERT_TRUE(settled());
-    }
     ASSERT_TRUE(wait_models_show_frames());
 }
 

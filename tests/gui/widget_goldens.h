@@ -29,7 +29,6 @@ protected:
 private:
     // True once nothing is left to lay out, animate or redraw.
     bool settled();
-    bool back_panel_shows_frame(std::chrono::milliseconds patience);
 };
 
 }  // namespace test
