@@ -1,6 +1,6 @@
 // The card's default content in the firmware: every image and animation the
-// build lays on a new card loads in the image widgets, and every sound is
-// whole samples.
+// build lays on a new card loads in the image widgets, every sound is whole
+// samples, and the web server's pages are there.
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ TEST_F(CardAssets, EveryImageAndAnimationOfTheDefaultCardLoads) {
     fs::copy(content, area("ext"),
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 
-    size_t images = 0, animations = 0, sounds = 0;
+    size_t images = 0, animations = 0, sounds = 0, web_files = 0;
     for(const fs::directory_entry& entry : fs::recursive_directory_iterator(content)) {
         if(!entry.is_regular_file()) continue;
         const std::string card_path = "/ext/" + fs::relative(entry.path(), content).string();
@@ -33,6 +33,11 @@ TEST_F(CardAssets, EveryImageAndAnimationOfTheDefaultCardLoads) {
             EXPECT_GT(entry.file_size(), 0u);
             EXPECT_EQ(entry.file_size() % 2, 0u);
             sounds++;
+            continue;
+        }
+        if(card_path.starts_with("/ext/apps_assets/web_server/www/")) {
+            EXPECT_GT(entry.file_size(), 0u);
+            web_files++;
             continue;
         }
         locked([&] {
@@ -55,6 +60,8 @@ TEST_F(CardAssets, EveryImageAndAnimationOfTheDefaultCardLoads) {
     EXPECT_GE(images, 30u);
     EXPECT_GE(animations, 20u);
     EXPECT_GE(sounds, 4u);
+    EXPECT_TRUE(fs::is_regular_file(content / "apps_assets/web_server/www/index.html"));
+    EXPECT_GE(web_files, 1u);
 }
 
 }  // namespace

@@ -124,6 +124,16 @@ TEST(CardContent, AManifestBuildsIntoTheAreaAndBadLinesAreRefused) {
               (std::vector<uint8_t>{1, 0, 2, 0}));
     EXPECT_EQ(read_file(dir.path() / "card/apps_assets/x/one_2x3.anim").size(), 28u + 18u);
 
+    // Files kept as they are join the built ones.
+    fs::create_directories(dir.path() / "files/apps_assets/web/www");
+    write_file(dir.path() / "files/apps_assets/web/www/index.html", {'<', 'p', '>'});
+    size_t copied = 0;
+    ASSERT_TRUE(card_content_copy_files(dir.path() / "files", dir.path() / "card", &copied, &error))
+        << error;
+    EXPECT_EQ(copied, 1u);
+    EXPECT_EQ(read_file(dir.path() / "card/apps_assets/web/www/index.html"),
+              (std::vector<uint8_t>{'<', 'p', '>'}));
+
     struct Case {
         std::string line;
         const char* message;

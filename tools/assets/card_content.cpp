@@ -154,4 +154,28 @@ bool card_content_build(const fs::path& manifest,
     return true;
 }
 
+bool card_content_copy_files(const fs::path& files,
+                             const fs::path& out,
+                             size_t* written,
+                             std::string* error) {
+    *written = 0;
+    std::error_code failure;
+    fs::recursive_directory_iterator walk(files, failure);
+    for(; !failure && walk != fs::recursive_directory_iterator(); walk.increment(failure)) {
+        if(!walk->is_regular_file(failure)) continue;
+        const fs::path target = out / fs::relative(walk->path(), files, failure);
+        if(failure) break;
+        fs::create_directories(target.parent_path(), failure);
+        if(failure) break;
+        fs::copy_file(walk->path(), target, fs::copy_options::overwrite_existing, failure);
+        if(failure) break;
+        (*written)++;
+    }
+    if(failure) {
+        *error = files.string() + ": " + failure.message();
+        return false;
+    }
+    return true;
+}
+
 }  // namespace orvo::assets

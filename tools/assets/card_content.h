@@ -20,4 +20,11 @@ bool card_content_build(const std::filesystem::path& manifest,
                         size_t* written,
                         std::string* error);
 
+// Copies every file below `files` (a tree that mirrors the card's /ext
+// area, for content kept as it is, like the web server's pages) into `out`.
+bool card_content_copy_files(const std::filesystem::path& files,
+                             const std::filesystem::path& out,
+                             size_t* written,
+                             std::string* error);
+
 }  // namespace orvo::assets

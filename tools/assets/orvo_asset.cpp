@@ -7,7 +7,7 @@
 //   orvo-asset anim2frames IN.anim (FOLDER | --strip OUT.png [--stacked])
 //   orvo-asset wav2snd IN.wav OUT.snd
 //   orvo-asset snd2wav IN.snd OUT.wav
-//   orvo-asset card MANIFEST OUT_DIR
+//   orvo-asset card MANIFEST OUT_DIR [--files DIR]
 //
 // Exit status 0 on success, 1 on bad input (with a message on stderr), 2 on
 // a bad command line.
@@ -46,7 +46,7 @@ int usage() {
         "  orvo-asset anim2frames IN.anim (FOLDER | --strip OUT.png [--stacked])\n"
         "  orvo-asset wav2snd IN.wav OUT.snd\n"
         "  orvo-asset snd2wav IN.snd OUT.wav\n"
-        "  orvo-asset card MANIFEST OUT_DIR\n",
+        "  orvo-asset card MANIFEST OUT_DIR [--files DIR]\n",
         stderr);
     return kUsage;
 }
@@ -269,6 +269,12 @@ int card(const Args& args) {
     std::string error;
     if(!card_content_build(args.positional[0], args.positional[1], &written, &error))
         return fail("card", error);
+    if(auto files = args.options.find("--files"); files != args.options.end()) {
+        size_t copied = 0;
+        if(!card_content_copy_files(files->second, args.positional[1], &copied, &error))
+            return fail("card", error);
+        written += copied;
+    }
     std::printf("%zu files in %s\n", written, args.positional[1].c_str());
     return 0;
 }
