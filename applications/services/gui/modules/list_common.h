@@ -10,6 +10,13 @@
 
 namespace gui_list {
 
+// An object of `class_p` under `parent`, constructed and themed.
+inline lv_obj_t* create(const lv_obj_class_t* class_p, lv_obj_t* parent) {
+    lv_obj_t* obj = lv_obj_class_create_obj(class_p, parent);
+    lv_obj_class_init_obj(obj);
+    return obj;
+}
+
 // A group of its own, without wrap-around and without an input device: the
 // owner walks it through the widget input hook.
 inline lv_group_t* group_create() {
@@ -28,6 +35,39 @@ inline void list_setup(lv_obj_t* obj) {
     lv_obj_set_layout(obj, LV_LAYOUT_FLEX);
     lv_obj_set_flex_flow(obj, LV_FLEX_FLOW_COLUMN);
     lv_obj_add_event_cb(obj, scroll_without_animation, LV_EVENT_SCROLL_BEGIN, nullptr);
+}
+
+// The constructor and destructor of a list whose record holds its `group`.
+// The items have left the group with their deletion already.
+template <typename List>
+void list_constructor(const lv_obj_class_t* class_p, lv_obj_t* obj) {
+    (void)class_p;
+    reinterpret_cast<List*>(obj)->group = group_create();
+    list_setup(obj);
+}
+
+template <typename List>
+void list_destructor(const lv_obj_class_t* class_p, lv_obj_t* obj) {
+    (void)class_p;
+    auto* list = reinterpret_cast<List*>(obj);
+    lv_group_delete(list->group);
+    list->group = nullptr;
+}
+
+// For an item class's event handler: the item when `e` tells it that it
+// gained (`*focused` true) or lost the focus itself, after LVGL's own
+// handling; null for every other event and while the item is deleted (its
+// children have gone already).
+template <typename Item>
+Item* focus_change(const lv_obj_class_t* item_class, lv_event_t* e, bool* focused) {
+    if(lv_obj_event_base(item_class, e) != LV_RESULT_OK) return nullptr;
+    lv_obj_t* obj = lv_event_get_current_target_obj(e);
+    const lv_event_code_t code = lv_event_get_code(e);
+    if((code != LV_EVENT_FOCUSED && code != LV_EVENT_DEFOCUSED) ||
+       lv_event_get_target_obj(e) != obj || obj->is_deleting)
+        return nullptr;
+    *focused = code == LV_EVENT_FOCUSED;
+    return reinterpret_cast<Item*>(obj);
 }
 
 // A row flex container that scrolls its list when it takes the focus.

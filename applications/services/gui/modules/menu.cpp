@@ -7,20 +7,7 @@
 
 namespace {
 
-void menu_constructor(const lv_obj_class_t* class_p, lv_obj_t* obj) {
-    (void)class_p;
-    auto* menu = reinterpret_cast<Menu*>(obj);
-    menu->group = gui_list::group_create();
-    gui_list::list_setup(obj);
-}
-
-// The items have left the group with their deletion already.
-void menu_destructor(const lv_obj_class_t* class_p, lv_obj_t* obj) {
-    (void)class_p;
-    auto* menu = reinterpret_cast<Menu*>(obj);
-    lv_group_delete(menu->group);
-    menu->group = nullptr;
-}
+using gui_list::create;
 
 bool menu_input(Widget* widget, const InputEvent* event) {
     return gui_list::select_input<MenuItem>(reinterpret_cast<Menu*>(widget)->group, event);
@@ -28,24 +15,11 @@ bool menu_input(Widget* widget, const InputEvent* event) {
 
 void menu_item_event(const lv_obj_class_t* class_p, lv_event_t* e) {
     (void)class_p;
-    if(lv_obj_event_base(&menu_item_lvgl_class, e) != LV_RESULT_OK) return;
-    lv_obj_t* obj = lv_event_get_current_target_obj(e);
-    const lv_event_code_t code = lv_event_get_code(e);
-    if((code != LV_EVENT_FOCUSED && code != LV_EVENT_DEFOCUSED) ||
-       lv_event_get_target_obj(e) != obj)
-        return;
-    // Leaving the group while deleted: its children have gone already.
-    if(obj->is_deleting) return;
-    auto* item = reinterpret_cast<MenuItem*>(obj);
-    const bool focused = code == LV_EVENT_FOCUSED;
+    bool focused = false;
+    auto* item = gui_list::focus_change<MenuItem>(&menu_item_lvgl_class, e, &focused);
+    if(!item) return;
     for(lv_obj_t* child : {item->icon, item->sub_label, item->arrow})
         if(child) gui_list::set_focused(child, focused);
-}
-
-lv_obj_t* create(const lv_obj_class_t* class_p, lv_obj_t* parent) {
-    lv_obj_t* obj = lv_obj_class_create_obj(class_p, parent);
-    lv_obj_class_init_obj(obj);
-    return obj;
 }
 
 }  // namespace
@@ -54,8 +28,8 @@ extern "C" {
 
 const lv_obj_class_t menu_lvgl_class = {
     .base_class = &widget_lvgl_class,
-    .constructor_cb = menu_constructor,
-    .destructor_cb = menu_destructor,
+    .constructor_cb = gui_list::list_constructor<Menu>,
+    .destructor_cb = gui_list::list_destructor<Menu>,
     .event_cb = nullptr,
     .user_data = nullptr,
     .name = "widget-menu",

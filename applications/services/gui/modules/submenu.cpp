@@ -5,19 +5,7 @@
 
 namespace {
 
-void submenu_constructor(const lv_obj_class_t* class_p, lv_obj_t* obj) {
-    (void)class_p;
-    auto* submenu = reinterpret_cast<Submenu*>(obj);
-    submenu->group = gui_list::group_create();
-    gui_list::list_setup(obj);
-}
-
-void submenu_destructor(const lv_obj_class_t* class_p, lv_obj_t* obj) {
-    (void)class_p;
-    auto* submenu = reinterpret_cast<Submenu*>(obj);
-    lv_group_delete(submenu->group);
-    submenu->group = nullptr;
-}
+using gui_list::create;
 
 bool submenu_input(Widget* widget, const InputEvent* event) {
     return gui_list::select_input<SubmenuItem>(reinterpret_cast<Submenu*>(widget)->group, event);
@@ -25,22 +13,9 @@ bool submenu_input(Widget* widget, const InputEvent* event) {
 
 void submenu_item_event(const lv_obj_class_t* class_p, lv_event_t* e) {
     (void)class_p;
-    if(lv_obj_event_base(&submenu_item_lvgl_class, e) != LV_RESULT_OK) return;
-    lv_obj_t* obj = lv_event_get_current_target_obj(e);
-    const lv_event_code_t code = lv_event_get_code(e);
-    if((code != LV_EVENT_FOCUSED && code != LV_EVENT_DEFOCUSED) ||
-       lv_event_get_target_obj(e) != obj)
-        return;
-    // Leaving the group while deleted: its children have gone already.
-    if(obj->is_deleting) return;
-    auto* item = reinterpret_cast<SubmenuItem*>(obj);
-    if(item->cursor) gui_list::set_focused(item->cursor, code == LV_EVENT_FOCUSED);
-}
-
-lv_obj_t* create(const lv_obj_class_t* class_p, lv_obj_t* parent) {
-    lv_obj_t* obj = lv_obj_class_create_obj(class_p, parent);
-    lv_obj_class_init_obj(obj);
-    return obj;
+    bool focused = false;
+    auto* item = gui_list::focus_change<SubmenuItem>(&submenu_item_lvgl_class, e, &focused);
+    if(item && item->cursor) gui_list::set_focused(item->cursor, focused);
 }
 
 }  // namespace
@@ -49,8 +24,8 @@ extern "C" {
 
 const lv_obj_class_t submenu_lvgl_class = {
     .base_class = &widget_lvgl_class,
-    .constructor_cb = submenu_constructor,
-    .destructor_cb = submenu_destructor,
+    .constructor_cb = gui_list::list_constructor<Submenu>,
+    .destructor_cb = gui_list::list_destructor<Submenu>,
     .event_cb = nullptr,
     .user_data = nullptr,
     .name = "widget-submenu",

@@ -8,11 +8,7 @@
 
 namespace {
 
-lv_obj_t* create(const lv_obj_class_t* class_p, lv_obj_t* parent) {
-    lv_obj_t* obj = lv_obj_class_create_obj(class_p, parent);
-    lv_obj_class_init_obj(obj);
-    return obj;
-}
+using gui_list::create;
 
 VarItem* item_of(VarItemEditor* editor) {
     return reinterpret_cast<VarItem*>(lv_obj_get_parent(&editor->base));
@@ -191,33 +187,20 @@ bool var_item_list_input(Widget* widget, const InputEvent* event) {
 // ---- List and item ----
 
 void list_constructor(const lv_obj_class_t* class_p, lv_obj_t* obj) {
-    (void)class_p;
-    auto* list = reinterpret_cast<VarItemList*>(obj);
-    list->group = gui_list::group_create();
-    list->edited = nullptr;
-    gui_list::list_setup(obj);
+    gui_list::list_constructor<VarItemList>(class_p, obj);
+    reinterpret_cast<VarItemList*>(obj)->edited = nullptr;
 }
 
 void list_destructor(const lv_obj_class_t* class_p, lv_obj_t* obj) {
-    (void)class_p;
-    auto* list = reinterpret_cast<VarItemList*>(obj);
-    lv_group_delete(list->group);
-    list->group = nullptr;
-    list->edited = nullptr;
+    gui_list::list_destructor<VarItemList>(class_p, obj);
+    reinterpret_cast<VarItemList*>(obj)->edited = nullptr;
 }
 
 void item_event(const lv_obj_class_t* class_p, lv_event_t* e) {
     (void)class_p;
-    if(lv_obj_event_base(&var_item_lvgl_class, e) != LV_RESULT_OK) return;
-    lv_obj_t* obj = lv_event_get_current_target_obj(e);
-    const lv_event_code_t code = lv_event_get_code(e);
-    if((code != LV_EVENT_FOCUSED && code != LV_EVENT_DEFOCUSED) ||
-       lv_event_get_target_obj(e) != obj)
-        return;
-    // Leaving the group while deleted: its children have gone already.
-    if(obj->is_deleting) return;
-    auto* item = reinterpret_cast<VarItem*>(obj);
-    if(item->cursor) gui_list::set_focused(item->cursor, code == LV_EVENT_FOCUSED);
+    bool focused = false;
+    auto* item = gui_list::focus_change<VarItem>(&var_item_lvgl_class, e, &focused);
+    if(item && item->cursor) gui_list::set_focused(item->cursor, focused);
 }
 
 // The front display's font has the small triangles; the back's does not.
