@@ -69,7 +69,8 @@ protected:
 TEST_F(SimulatorDisplays, BothDisplaysAreDrawnAndScreenshotsReadBack) {
     std::string last;
     ASSERT_TRUE(wait_displays(
-        [](const cJSON* j) { return number(j, "back", "frames") >= 1 && flag(j, "back", "on"); },
+        // The panel's cleared memory, then the GUI's first frame.
+        [](const cJSON* j) { return number(j, "back", "frames") >= 2 && flag(j, "back", "on"); },
         &last))
         << last;
     const std::string shot = data_.path() / "both.png";
@@ -92,10 +93,13 @@ TEST_F(SimulatorDisplays, TheBackContrastFollowsTheLight) {
     std::string last;
     ASSERT_EQ(test::run_ctl(dir(), "light 0").status, 0);
     double dark = 0;
+    // Once the GUI's first frame has followed the panel's cleared memory,
+    // the service has set the panel up: its initialisation passes through
+    // the panel's own contrast first.
     ASSERT_TRUE(wait_displays(
         [&](const cJSON* j) {
             dark = number(j, "back", "contrast");
-            return flag(j, "back", "on");
+            return flag(j, "back", "on") && number(j, "back", "frames") >= 2;
         },
         &last))
         << last;
