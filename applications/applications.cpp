@@ -2,6 +2,19 @@
 
 #include <array>
 
+#include "main/animation_player/animation_player_app.h"
+#include "main/back_display_test/back_display_test.h"
+#include "main/ble_per_test/ble_per_test_app.h"
+#include "main/canvas/canvas_app.h"
+#include "main/front_display_test/front_display_test_app.h"
+#include "main/gui_test/gui_test_app.h"
+#include "main/input_test/input_test_app.h"
+#include "main/light_sensor_test/light_sensor_test_app.h"
+#include "main/lottie_player/lottie_player_app.h"
+#include "main/power_test/power_test_app.h"
+#include "main/storage_benchmark/storage_benchmark.h"
+#include "main/wifi_adaptive_test/wifi_adaptive_test_app.h"
+#include "main/wifi_per_test/wifi_per_test_app.h"
 #include "services/back_display/back_display.h"
 #include "services/front_display/front_display.h"
 #include "services/gui/gui.h"
@@ -37,7 +50,29 @@ constexpr auto kServices = std::to_array<QuintorInternalApplication>({
 constexpr std::array<QuintorInternalApplication, 0> kSettingsApps{};
 constexpr std::array<QuintorInternalApplication, 0> kSystemApps{};
 constexpr std::array<QuintorInternalApplication, 0> kDebugApps{};
-constexpr std::array<QuintorInternalApplication, 0> kApps{};
+constexpr auto kApps = std::to_array<QuintorInternalApplication>({
+    {input_test_app, "Input Test", "input_test", 2048, QuintorInternalApplicationFlagDefault},
+    {animation_player_app, "AnimationPlayer", "animation_player", 2048,
+     QuintorInternalApplicationFlagDefault},
+    {lottie_player_app, "Lottie Player", "lottie_player", 4096,
+     QuintorInternalApplicationFlagDefault},
+    {gui_test_app, "Gui Test", "gui_test", 4096, QuintorInternalApplicationFlagDefault},
+    {light_sensor_test_app, "LightSensorTest", "light_sensor_test", 2048,
+     QuintorInternalApplicationFlagDefault},
+    {front_display_test_app, "FrontDisplayTest", "front_display_test", 2048,
+     QuintorInternalApplicationFlagDefault},
+    {back_display_test, "BackDisplayTest", "back_display_test", 4096,
+     QuintorInternalApplicationFlagDefault},
+    {canvas_app, "Canvas", "canvas", 2048, QuintorInternalApplicationFlagDefault},
+    {ble_per_test_app, "Ble PER Test", "ble_per_test", 2048, QuintorInternalApplicationFlagDefault},
+    {storage_benchmark, "StorageBenchmark", "storage_benchmark", 4096,
+     QuintorInternalApplicationFlagDefault},
+    {wifi_per_test_app, "WiFi PER Test", "wifi_per_test", 2048,
+     QuintorInternalApplicationFlagDefault},
+    {wifi_adaptive_test_app, "WiFi Adaptive Test", "wifi_adaptive_test", 2048,
+     QuintorInternalApplicationFlagDefault},
+    {power_test_app, "Power", "power_test", 2048, QuintorInternalApplicationFlagDefault},
+});
 
 constexpr std::array<QuintorInternalCommandApplication, 0> kCliCommands{};
 
