@@ -27,13 +27,15 @@ constexpr std::array<FontLine, 3> kFrontRow = {{
     {&lv_font_ark_numerals_regular_10, "12:34"},
 }};
 
+constexpr int32_t kLineGap = 3;
+
 // Every font of both themes, a line each.
 constexpr std::array<FontLine, 5> kBackLines = {{
     {&lv_font_tiny_6, "Front small: tiny 6"},
     {&lv_font_tiny5_8, "Front normal: tiny5 8"},
     {&lv_font_ark_numerals_regular_10, "12:34 5h 10m"},
     {&lv_font_tiny5_8, "Back small: tiny5 8"},
-    {&lv_font_cubic_12, "Back normal, large: cubic 12"},
+    {&lv_font_cubic_12, "Back big: cubic 12"},
 }};
 
 constexpr std::array<const char*, 3> kIcons = {
@@ -73,8 +75,9 @@ private:
 
     Label* add_label(Widget* parent, const char* text, const lv_font_t* font = nullptr) {
         Label* label = label_alloc(parent);
-        label_set_text(label, text);
+        // Before the text, so that the label is measured in its own font.
         if(font) lv_obj_set_style_text_font(label->label, font, LV_PART_MAIN);
+        label_set_text(label, text);
         return label;
     }
 
@@ -111,11 +114,14 @@ private:
             for(const FontLine& line : kFrontRow)
                 add_label(flex_layout_get_base(row), line.text, line.font);
             keep(flex_layout_get_base(row));
-            FlexLayout* column =
-                flex_layout_alloc(screen_.root(GuiDisplayIdBack), FlexLayoutTypeColumn);
-            for(const FontLine& line : kBackLines)
-                add_label(flex_layout_get_base(column), line.text, line.font);
-            keep(flex_layout_get_base(column));
+            // Placed by each font's own line height.
+            int32_t y = 0;
+            for(const FontLine& line : kBackLines) {
+                Label* label = add_label(screen_.root(GuiDisplayIdBack), line.text, line.font);
+                widget_set_pos(&label->base, 0, y);
+                y += lv_font_get_line_height(line.font) + kLineGap;
+                keep(&label->base);
+            }
         });
     }
 

@@ -30,7 +30,7 @@ extern "C" int32_t power_test_app(void* args) {
             screen.set_text(
                 GuiDisplayIdBack,
                 "Battery %u%% %s\n%.0f mV %ld mA\nUSB %.0f mV %lu mA\n"
-                "Limits %lu / %lu mA\nChip %.1f C Battery %.1f C",
+                "Limits %lu / %lu mA\nChip %.0f C Bat %.0f C",
                 info.charge, charge_state(info), static_cast<double>(info.voltage_battery),
                 static_cast<long>(info.current_battery), static_cast<double>(info.voltage_usb),
                 static_cast<unsigned long>(info.current_usb),
