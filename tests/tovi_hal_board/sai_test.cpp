@@ -254,7 +254,8 @@ TEST_F(SaiTest, StartPowersTheAmplifierOnWithItsFilterPulsesAndStopPowersItOff) 
     EXPECT_EQ(line.rising_edges(), 4);
 }
 
-TEST(SaiInit, LogsTheDividerAndTheRealRate) {
+// After the suite's first init: the amplifier's object is there already.
+TEST_F(SaiTest, InitLogsTheDividerAndTheRealRate) {
     test::LogCapture log;
     tovi_hal_sai_init();
     // 160 MHz / (113 x 32 bits per frame) = 44247.8 frames per second.
