@@ -144,12 +144,16 @@ private:
 
 class SaiSink {
 public:
-    // Once: the line stays configured for good.
+    // Once: the line stays configured for good. The heap and the pin take
+    // the interrupt lock, which the player holds around the callback that
+    // may call in: never under the sink's lock.
     void init_amplifier() {
-        std::lock_guard guard(lock_);
-        if(amplifier_) return;
-        amplifier_ = ns4168_alloc(&gpio_audio_en);
-        ns4168_init(amplifier_);
+        std::call_once(amplifier_made_, [this] {
+            NS4168* amplifier = ns4168_alloc(&gpio_audio_en);
+            ns4168_init(amplifier);
+            std::lock_guard guard(lock_);
+            amplifier_ = amplifier;
+        });
     }
 
     void set_buffer(const int16_t* samples, size_t count) {
@@ -210,9 +214,10 @@ public:
         ToviHalDmaChannel channel;
         NS4168* amplifier;
         {
-            std::lock_guard guard(lock_);
+            std::unique_lock guard(lock_);
             amplifier = amplifier_;
             if(!playing_) {
+                guard.unlock();
                 if(amplifier) ns4168_power_off(amplifier);
                 return;
             }
@@ -302,6 +307,7 @@ private:
     size_t count_ = 0;
     std::vector<int16_t> stereo_;  // one half as the wire carries it
     NS4168* amplifier_ = nullptr;
+    std::once_flag amplifier_made_;
     ToviHalSaiCallback callback_ = nullptr;
     void* context_ = nullptr;
     bool playing_ = false;
