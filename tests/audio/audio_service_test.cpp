@@ -8,16 +8,20 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio_test_support.h"
 #include "host_kernel.h"
 #include "host_sai.h"
+#include "host_speaker.h"
 #include "services/audio/audio_i.h"
 #include "storage_fixture.h"
 #include "temp_dir.h"
@@ -350,6 +354,41 @@ TEST_F(AudioTest, BothHalvesPendingIsLoggedAndPlaybackGoesOn) {
     EXPECT_NE(log.text().find("Possible SAI underrun"), std::string::npos) << log.text();
     EXPECT_EQ(frames_played() % kHalf, 0u);
     EXPECT_GT(frames_played(), 0u);
+}
+
+// The simulator's --speaker: the same stereo frames as the WAV file reach
+// the player program, here a stand-in for aplay that keeps them.
+TEST_F(AudioTest, TheSpeakerGetsTheFramesTheWavFileGets) {
+    const std::string bytes = make_tone("t.snd", "0.1");
+    test::TempDir bin;
+    const std::filesystem::path kept = bin.path() / "speaker.raw";
+    put(bin.path() / "aplay", "#!/bin/sh\nexec cat > '" + kept.string() + "'\n");
+    std::filesystem::permissions(bin.path() / "aplay", std::filesystem::perms::owner_all);
+    const std::string path = getenv("PATH");
+    setenv("PATH", (bin.path().string() + ":" + path).c_str(), 1);
+    host::speaker_enable();
+
+    AudioService service;
+    test::AmplifierLine line;
+    ASSERT_TRUE(audio_play_file(service.get(), card_path("t.snd").c_str()));
+    ASSERT_TRUE(line.wait_for_power_offs(1));
+    setenv("PATH", path.c_str(), 1);
+    const std::vector<int16_t> mono = played();
+    // The player takes its time to write what it got.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto kept_bytes = [&] {
+        std::error_code missing;
+        const uintmax_t size = std::filesystem::file_size(kept, missing);
+        return missing ? 0 : size;
+    };
+    while(kept_bytes() < mono.size() * 4 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const std::vector<int16_t> stereo = test::read_samples(kept.string());
+    ASSERT_EQ(stereo.size(), mono.size() * 2);
+    for(size_t index = 0; index < mono.size(); index++) {
+        ASSERT_EQ(stereo[index * 2], mono[index]) << index;
+        ASSERT_EQ(stereo[index * 2 + 1], mono[index]) << index;
+    }
 }
 
 }  // namespace

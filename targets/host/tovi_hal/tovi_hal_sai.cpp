@@ -3,7 +3,8 @@
 // per second of kernel time (the nominal rate, not the divider's; the clock's
 // scale applies), half by half, appends each half to the speaker's file
 // (host_sai.h) once it has been played, each sample in both channels as the
-// interface's mono mode sends it, and then raises the interrupt of the DMA
+// interface's mono mode sends it (and to the computer's speakers when the
+// simulator asks, host_speaker.h), and then raises the interrupt of the DMA
 // channel it borrowed with the half's event. The amplifier's control line is
 // the board's gpio_audio_en, driven by the NS4168 driver.
 
@@ -27,6 +28,7 @@
 #include "host_kernel.h"
 #include "host_platform.h"
 #include "host_sai.h"
+#include "host_speaker.h"
 #include "ns4168.h"
 #include "tovi/core/check.h"
 #include "tovi/core/kernel.h"
@@ -286,6 +288,7 @@ private:
                 stereo_[index * kChannels + 1] = played[index];
             }
             file_.append(stereo_.data(), half);
+            host::speaker_write(stereo_.data(), half);
             frames_played_ += half;
             frames += half;
             ToviHalSaiCallback callback = callback_;

@@ -1,0 +1,21 @@
+#pragma once
+
+// The computer's own speakers as a second sink of the audio interface (the
+// simulator's --speaker): the raw 16-bit stereo frames the interface sends
+// are piped to `aplay`, or else to sox's `play`, started at the first frames.
+// Without either program nothing is heard and nothing is said. The player
+// never holds the board back: frames it cannot take at once are dropped.
+// The WAV file (host_sai.h) stays the reference. Firmware code never
+// includes this header.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace host {
+
+// Before the firmware starts.
+void speaker_enable();
+// From the interface's player thread: `count` frames of two samples.
+void speaker_write(const int16_t* frames, size_t count);
+
+}  // namespace host
