@@ -8,14 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "audio_test_support.h"
@@ -373,16 +371,9 @@ TEST_F(AudioTest, TheSpeakerGetsTheFramesTheWavFileGets) {
     ASSERT_TRUE(audio_play_file(service.get(), card_path("t.snd").c_str()));
     ASSERT_TRUE(line.wait_for_power_offs(1));
     setenv("PATH", path.c_str(), 1);
+    // The player ends at the end of its input, with all of it written.
+    host::speaker_disable();
     const std::vector<int16_t> mono = played();
-    // The player takes its time to write what it got.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    auto kept_bytes = [&] {
-        std::error_code missing;
-        const uintmax_t size = std::filesystem::file_size(kept, missing);
-        return missing ? 0 : size;
-    };
-    while(kept_bytes() < mono.size() * 4 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const std::vector<int16_t> stereo = test::read_samples(kept.string());
     ASSERT_EQ(stereo.size(), mono.size() * 2);
     for(size_t index = 0; index < mono.size(); index++) {

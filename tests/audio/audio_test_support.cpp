@@ -80,7 +80,7 @@ std::vector<int16_t> read_samples(const std::string& path) {
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if(bytes.size() % 2) bytes.push_back('\0');
     std::vector<int16_t> samples(bytes.size() / 2);
-    std::memcpy(samples.data(), bytes.data(), bytes.size());
+    if(!bytes.empty()) std::memcpy(samples.data(), bytes.data(), bytes.size());
     return samples;
 }
 

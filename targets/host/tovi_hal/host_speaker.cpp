@@ -70,6 +70,17 @@ public:
         }
     }
 
+    void stop() {
+        std::lock_guard guard(lock_);
+        if(fd_ >= 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+        if(pid_ > 0) (void)waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+        started_ = false;
+    }
+
 private:
     void start() {
         started_ = true;
@@ -93,10 +104,11 @@ private:
         fd_ = ends[0];
     }
 
+    // The player is gone: reaped if it has ended, else at the stop.
     void close_player() {
         ::close(fd_);
         fd_ = -1;
-        if(pid_ > 0) (void)waitpid(pid_, nullptr, WNOHANG);
+        if(pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == pid_) pid_ = -1;
     }
 
     std::mutex lock_;
@@ -115,6 +127,11 @@ Speaker& speaker() {
 
 void speaker_enable() {
     enabled = true;
+}
+
+void speaker_disable() {
+    enabled = false;
+    speaker().stop();
 }
 
 void speaker_write(const int16_t* frames, size_t count) {

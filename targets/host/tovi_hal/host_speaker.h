@@ -13,8 +13,10 @@
 
 namespace host {
 
-// Before the firmware starts.
+// Before the firmware starts; the player starts at the next frames.
 void speaker_enable();
+// Ends the player (it gets the end of its input) and waits for it.
+void speaker_disable();
 // From the interface's player thread: `count` frames of two samples.
 void speaker_write(const int16_t* frames, size_t count);
 
