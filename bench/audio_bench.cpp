@@ -1,5 +1,5 @@
 // One refill of the audio service's ping-pong buffer: the 4096-byte read of
-// the next part of a ".snd" file through the storage service plus the
+// what follows in a ".snd" file through the storage service plus the
 // scaling at volume 0.5, against a plain read of the same bytes from the
 // host file. `of_half_buffer_pct` is its share of the 46.4 ms a half-buffer
 // plays for: the refill must finish well within it, or the underrun check

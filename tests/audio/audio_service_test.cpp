@@ -137,7 +137,7 @@ protected:
     void SetUp() override {
         StorageTest::SetUp();
         host_clock_set_scale(kClockScale);
-        // The interface's file grows across the tests: each reads its part.
+        // The interface's file grows across the tests: each reads its own samples.
         played_before_ = host_sai_frames_played();
     }
     void TearDown() override {

@@ -52,7 +52,7 @@ size_t read_file(Audio* audio, int16_t* samples, size_t bytes) {
     return storage_file_read(audio->file, samples, bytes);
 }
 
-// Reads the next part of the file into the half that has been played; false
+// Reads what follows in the file into the half that has been played; false
 // at the end of the file, which leaves the half as it is and asks for the
 // stop at the next event.
 bool refill_half(Audio* audio, AudioBufferIndex index) {

@@ -76,7 +76,7 @@ Audio* audio_alloc(ToviPubSub* event_pubsub);
 void audio_free(Audio* audio);
 
 // The refill for the custom events `events` (AudioBufferIndex bits) of the
-// loop: stops the output once asked to, otherwise reads the next part of the
+// loop: stops the output once asked to, otherwise reads what follows in the
 // file into the halves that have been played.
 void audio_refill(Audio* audio, uint32_t events);
 
