@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "services/audio/audio.h"
 #include "services/back_display/back_display.h"
 #include "services/front_display/front_display.h"
 #include "services/gui/gui.h"
@@ -31,6 +32,7 @@ constexpr auto kServices = std::to_array<QuintorInternalApplication>({
      QuintorInternalApplicationFlagDefault},
     {front_display_srv, "FrontDisplaySrv", "front_display", 4096,
      QuintorInternalApplicationFlagDefault},
+    {audio_srv, "AudioSrv", "audio", 2048, QuintorInternalApplicationFlagDefault},
     {gui_srv, "Gui", "gui", 8192, QuintorInternalApplicationFlagDefault},
 });
 
