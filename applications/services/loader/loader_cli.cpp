@@ -41,11 +41,11 @@ std::string_view next_name(std::string_view& text) {
         return {};
     }
     text.remove_prefix(start);
-    if(text.front() != '"') return cli::next_word(text);
-    text.remove_prefix(1);
-    size_t end = text.find('"');
+    bool quoted = text.front() == '"';
+    if(quoted) text.remove_prefix(1);
+    size_t end = quoted ? text.find('"') : text.find_first_of(kBlanks);
     std::string_view name = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + quoted);
     return name;
 }
 
