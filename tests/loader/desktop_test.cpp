@@ -49,7 +49,7 @@ TEST_F(DesktopTest, TheSwitchsDefaultRunsAgainShortlyAfterAnyApplicationEnds) {
     EXPECT_LE(gap, 1000ms);
 
     // One that another part of the system stops.
-    ASSERT_EQ(loader_stop(loader), LoaderStatusOk);
+    ASSERT_EQ(stop_when_ready(), LoaderStatusOk);
     ASSERT_TRUE(wait_events(LoaderEventTypeApplicationBeforeLoad, 4));
     EXPECT_TRUE(wait_running("Orvo"));
 }
@@ -86,10 +86,13 @@ TEST_F(DesktopTest, AnUnknownApplicationIsExplainedByTheMessageUntilBack) {
     EXPECT_EQ(test_apps::recorded().text,
               std::optional<std::string>("Application \"x\" not found"));
 
-    test::publish_input(InputKeyBack, InputTypePress, 1);
-    test::publish_input(InputKeyBack, InputTypeShort, 1);
-    test::publish_input(InputKeyBack, InputTypeRelease, 1);
-    ASSERT_TRUE(wait_events(LoaderEventTypeApplicationStopped, 2));  // Orvo, then Message
+    // Until the message's screen has taken the keys, Back goes nowhere.
+    bool dismissed = false;
+    for(uint32_t press = 1; press <= 50 && !dismissed; press++) {
+        test::publish_input(InputKeyBack, InputTypeShort, press);
+        dismissed = wait_events(LoaderEventTypeApplicationStopped, 2, 200ms);  // Orvo, Message
+    }
+    ASSERT_TRUE(dismissed);
     EXPECT_TRUE(wait_running("Orvo"));
 }
 

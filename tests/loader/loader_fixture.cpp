@@ -103,22 +103,27 @@ void LoaderTest::end_application() {
     if(name == "Stubborn" || name == "Recorder") {
         tovi_semaphore_release(test_apps::release());
     } else {
-        // One that has just started may not handle the signal yet.
-        const auto deadline = Clock::now() + 10s;
-        LoaderStatus status;
-        while((status = loader_stop(loader)) == LoaderStatusErrorInternal &&
-              Clock::now() < deadline)
-            std::this_thread::sleep_for(2ms);
-        EXPECT_NE(status, LoaderStatusErrorInternal) << name;
+        EXPECT_EQ(stop_when_ready(), LoaderStatusOk) << name;
     }
     EXPECT_TRUE(wait_idle()) << name;
 }
 
-LoaderStatus LoaderTest::start_looper() {
-    int loops = test_apps::looper_loops();
-    LoaderStatus status = loader_start(loader, "looper", nullptr, nullptr);
+LoaderStatus LoaderTest::stop_when_ready() {
+    // The thread sets its signal handling without synchronisation with a
+    // signaller, so it is given a moment to reach its loop first.
+    std::this_thread::sleep_for(50ms);
+    const auto deadline = Clock::now() + 10s;
+    LoaderStatus status;
+    while((status = loader_stop(loader)) == LoaderStatusErrorInternal && Clock::now() < deadline)
+        std::this_thread::sleep_for(2ms);
+    return status;
+}
+
+LoaderStatus LoaderTest::start_ready(const char* name) {
+    int ready = test_apps::ready_count();
+    LoaderStatus status = loader_start(loader, name, nullptr, nullptr);
     if(status == LoaderStatusOk) {
-        EXPECT_TRUE(test_apps::wait_looper_loop(loops));
+        EXPECT_TRUE(test_apps::wait_ready(ready));
     }
     return status;
 }

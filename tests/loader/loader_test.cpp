@@ -78,7 +78,7 @@ TEST_F(LoaderTest, OneApplicationAtATimeAndItsNameWhileItRuns) {
     Text name;
     EXPECT_FALSE(loader_get_application_name(loader, name.get()));
     EXPECT_FALSE(loader_is_locked(loader));
-    ASSERT_EQ(start_looper(), LoaderStatusOk);
+    ASSERT_EQ(start_ready("looper"), LoaderStatusOk);
     EXPECT_TRUE(loader_is_locked(loader));
     EXPECT_TRUE(loader_get_application_name(loader, name.get()));
     EXPECT_EQ(std::string(tovi_string_get_cstr(name.get())), "Looper");
@@ -93,11 +93,11 @@ TEST_F(LoaderTest, OneApplicationAtATimeAndItsNameWhileItRuns) {
 TEST_F(LoaderTest, StopAnswersByWhatRunsAndTheLoaderNeverKills) {
     EXPECT_EQ(loader_stop(loader), LoaderStatusErrorAppNotRunning);
 
-    ASSERT_EQ(start_looper(), LoaderStatusOk);
+    ASSERT_EQ(start_ready("looper"), LoaderStatusOk);
     EXPECT_EQ(loader_stop(loader), LoaderStatusOk);
     ASSERT_TRUE(wait_idle());
 
-    ASSERT_EQ(loader_start(loader, "stubborn", nullptr, nullptr), LoaderStatusOk);
+    ASSERT_EQ(start_ready("stubborn"), LoaderStatusOk);
     EXPECT_EQ(loader_stop(loader), LoaderStatusErrorInternal);
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(running(), "Stubborn");
@@ -109,7 +109,7 @@ TEST_F(LoaderTest, StopAnswersByWhatRunsAndTheLoaderNeverKills) {
 TEST_F(LoaderTest, AnEndedApplicationIsReleasedWithItsEventsLogAndInsomnia) {
     ASSERT_TRUE(tovi_hal_power_sleep_available());
     test::LogCapture log;
-    ASSERT_EQ(start_looper(), LoaderStatusOk);
+    ASSERT_EQ(start_ready("looper"), LoaderStatusOk);
     EXPECT_FALSE(tovi_hal_power_sleep_available());
     EXPECT_EQ(events(), std::vector<LoaderEventType>{LoaderEventTypeApplicationBeforeLoad});
     ASSERT_EQ(loader_stop(loader), LoaderStatusOk);
@@ -217,7 +217,7 @@ TEST_F(LoaderTest, ALockKeepsApplicationsOutUntilUnlocked) {
     loader_unlock(loader);
     EXPECT_FALSE(loader_is_locked(loader));
 
-    ASSERT_EQ(start_looper(), LoaderStatusOk);
+    ASSERT_EQ(start_ready("looper"), LoaderStatusOk);
     EXPECT_FALSE(loader_lock(loader));  // an application runs
 }
 

@@ -29,16 +29,16 @@ int32_t quick(void*) {
     return kQuickReturnCode;
 }
 
-std::atomic<int> loops{0};
+std::atomic<int> ready{0};
 
-void count_loop(void*) {
-    loops++;
+void count_ready(void*) {
+    ready++;
 }
 
 int32_t looper(void*) {
     ToviEventLoop* loop = tovi_event_loop_alloc();
     // Runs inside the loop, once it handles the exit signal.
-    tovi_event_loop_pend_callback(loop, count_loop, nullptr);
+    tovi_event_loop_pend_callback(loop, count_ready, nullptr);
     tovi_event_loop_run(loop);  // the loop's own handling of the exit signal
     tovi_event_loop_free(loop);
     return 0;
@@ -50,6 +50,7 @@ bool refuse(uint32_t, void*, void*) {
 
 int32_t stubborn(void*) {
     tovi_thread_set_signal_callback(tovi_thread_get_current(), refuse, nullptr);
+    count_ready(nullptr);
     tovi_semaphore_acquire(release(), ToviWaitForever);
     return 0;
 }
@@ -92,13 +93,13 @@ ToviSemaphore* release() {
     return semaphore;
 }
 
-int looper_loops() {
-    return loops;
+int ready_count() {
+    return ready;
 }
 
-bool wait_looper_loop(int loops_before) {
+bool wait_ready(int ready_before) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while(loops <= loops_before) {
+    while(ready <= ready_before) {
         if(std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

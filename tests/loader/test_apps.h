@@ -24,10 +24,11 @@ constexpr int32_t kQuickReturnCode = 5;
 // Lets one Stubborn or Recorder end; made once per process.
 ToviSemaphore* release();
 
-// An application refuses the exit signal until its loop runs: true once a
-// Looper started after `loops_before` loops has reached its loop.
-int looper_loops();
-bool wait_looper_loop(int loops_before);
+// A thread's signal handling is in place only once the thread has set it:
+// Looper counts itself ready inside its loop, Stubborn once it refuses.
+// True once one more than `ready_before` has.
+int ready_count();
+bool wait_ready(int ready_before);
 
 struct Recorded {
     std::optional<std::string> text;  // nothing: no argument
