@@ -56,6 +56,19 @@ protected:
 
     size_t seen(const std::string& text) { return count_of(sim->output(), text); }
 
+    // Plugs `kind` in and waits until the firmware's power view agrees.
+    bool usb_seen(const std::string& kind, bool connected) {
+        ctl("usb " + kind);
+        const std::string expected =
+            connected ? "\"usb_connected\":true" : "\"usb_connected\":false";
+        auto deadline = Clock::now() + kTimeout;
+        while(Clock::now() < deadline) {
+            if(ctl("power").find(expected) != std::string::npos) return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+
     // Polls front screenshots until `dark` is what the front shows.
     bool wait_front(bool dark) {
         const std::string path = (data.path() / "front.png").string();
@@ -118,10 +131,17 @@ TEST_F(LoaderSim, TheSwitchPicksTheApplicationAndTheDefaultReturnsAfterAnyEnd) {
     ctl("click back");
     ASSERT_TRUE(wait_for("Starting AppsMenu", 2)) << sim->output();
 
-    // Off asks first; Ok without USB powers the board off.
+    // Off asks first; Ok is refused while USB is connected and powers the
+    // board off without it.
     ctl("switch off");
     ASSERT_TRUE(wait_for("Starting Software Power Off")) << sim->output();
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(usb_seen("usb", true));
+    const size_t returned = seen("App returned");
+    ctl("click ok");
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(seen("App returned"), returned) << sim->output();  // still asking
+    EXPECT_EQ(seen("powered off"), 0u) << sim->output();
+    ASSERT_TRUE(usb_seen("none", false));
     ctl("click ok");
     EXPECT_EQ(sim->wait_for_exit(kTimeout), 0) << sim->output();
     EXPECT_NE(sim->output().find("orvobar-sim: powered off"), std::string::npos) << sim->output();

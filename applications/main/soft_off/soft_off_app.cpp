@@ -19,8 +19,10 @@ bool on_input(const InputEvent* event, void* context) {
     auto* app = static_cast<SoftOff*>(context);
     if(event->key != InputKeyOk) return false;
     if(event->type == InputTypeShort && !power_off(app->power)) {
+        // The front is too narrow for the whole text; the back shows it.
         gui_lock(app->gui);
         label_set_text(app->question, "Unplug USB to power off");
+        label_set_text(app->hints, "Unplug USB to power off");
         gui_unlock(app->gui);
     }
     return true;
