@@ -61,9 +61,9 @@ struct Desktop {
     std::atomic<bool> pin_current_app{false};
 };
 
-// Start steps 1 to 3 but the record: opens "loader", "gui", "input" and
-// "input_events", subscribes, and starts the switch's default application
-// when none runs. The calling thread owns the loop and runs it.
+// Everything of the service's start but its record: opens "loader", "gui",
+// "input" and "input_events", subscribes, and starts the switch's default
+// application when none runs. The calling thread owns the loop and runs it.
 Desktop* desktop_alloc(void);
 // After the loop has stopped, in the owning thread.
 void desktop_free(Desktop* desktop);

@@ -1,7 +1,5 @@
-#include <inttypes.h>
 #include <stdarg.h>
 
-#include <cstring>
 #include <span>
 #include <vector>
 
