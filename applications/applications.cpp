@@ -2,16 +2,24 @@
 
 #include <array>
 
+#include "main/dummy/dummy_app.h"
+#include "main/orvo/orvo_app.h"
+#include "main/soft_off/soft_off_app.h"
 #include "services/audio/audio.h"
 #include "services/back_display/back_display.h"
+#include "services/desktop/desktop.h"
 #include "services/front_display/front_display.h"
 #include "services/gui/gui.h"
 #include "services/input/input.h"
 #include "services/intercom/intercom.h"
 #include "services/light_sensor/light_sensor.h"
+#include "services/loader/loader.h"
 #include "services/power/power.h"
 #include "services/status_lights/status_lights.h"
 #include "services/storage/storage.h"
+#include "system/apps_menu/apps_menu_app.h"
+#include "system/message/message_app.h"
+#include "system/settings/settings_app.h"
 
 namespace {
 
@@ -22,6 +30,7 @@ namespace {
 constexpr auto kServices = std::to_array<QuintorInternalApplication>({
     {storage_srv, "StorageSrv", "storage", 8192, QuintorInternalApplicationFlagDefault},
     {intercom_srv, "IntercomSrv", "intercom", 2048, QuintorInternalApplicationFlagDefault},
+    {desktop_srv, "DesktopSrv", "desktop", 8192, QuintorInternalApplicationFlagDefault},
     {input_srv, "InputSrv", "input", 1024, QuintorInternalApplicationFlagDefault},
     {status_lights_srv, "StatusLightsSrv", "status_lights", 1024,
      QuintorInternalApplicationFlagDefault},
@@ -33,13 +42,23 @@ constexpr auto kServices = std::to_array<QuintorInternalApplication>({
     {front_display_srv, "FrontDisplaySrv", "front_display", 4096,
      QuintorInternalApplicationFlagDefault},
     {audio_srv, "AudioSrv", "audio", 2048, QuintorInternalApplicationFlagDefault},
+    {loader_srv, "LoaderSrv", "loader", 2048, QuintorInternalApplicationFlagDefault},
     {gui_srv, "Gui", "gui", 8192, QuintorInternalApplicationFlagDefault},
 });
 
 constexpr std::array<QuintorInternalApplication, 0> kSettingsApps{};
-constexpr std::array<QuintorInternalApplication, 0> kSystemApps{};
+constexpr auto kSystemApps = std::to_array<QuintorInternalApplication>({
+    {message_app, "Message", "message", 2048, QuintorInternalApplicationFlagDefault},
+    {settings_app, "Settings", "settings", 4096, QuintorInternalApplicationFlagDefault},
+    {apps_menu_app, "AppsMenu", "apps_menu", 2048, QuintorInternalApplicationFlagDefault},
+});
 constexpr std::array<QuintorInternalApplication, 0> kDebugApps{};
-constexpr std::array<QuintorInternalApplication, 0> kApps{};
+// Row 0 is the main application.
+constexpr auto kApps = std::to_array<QuintorInternalApplication>({
+    {orvo_app, "Orvo", "orvo", 4096, QuintorInternalApplicationFlagDefault},
+    {soft_off_app, "Software Power Off", "soft_off", 2048, QuintorInternalApplicationFlagDefault},
+    {dummy_app, "Dummy", "dummy", 2048, QuintorInternalApplicationFlagDefault},
+});
 
 constexpr std::array<QuintorInternalCommandApplication, 0> kCliCommands{};
 
