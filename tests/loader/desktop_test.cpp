@@ -49,7 +49,7 @@ TEST_F(DesktopTest, TheSwitchsDefaultRunsAgainShortlyAfterAnyApplicationEnds) {
     EXPECT_LE(gap, 1000ms);
 
     // One that another part of the system stops.
-    ASSERT_EQ(stop_when_ready(), LoaderStatusOk);
+    ASSERT_EQ(loader_stop(loader), LoaderStatusOk);
     ASSERT_TRUE(wait_events(LoaderEventTypeApplicationBeforeLoad, 4));
     EXPECT_TRUE(wait_running("Orvo"));
 }

@@ -103,20 +103,9 @@ void LoaderTest::end_application() {
     if(name == "Stubborn" || name == "Recorder") {
         tovi_semaphore_release(test_apps::release());
     } else {
-        EXPECT_EQ(stop_when_ready(), LoaderStatusOk) << name;
+        EXPECT_EQ(loader_stop(loader), LoaderStatusOk) << name;
     }
     EXPECT_TRUE(wait_idle()) << name;
-}
-
-LoaderStatus LoaderTest::stop_when_ready() {
-    // The thread sets its signal handling without synchronisation with a
-    // signaller, so it is given a moment to reach its loop first.
-    std::this_thread::sleep_for(50ms);
-    const auto deadline = Clock::now() + 10s;
-    LoaderStatus status;
-    while((status = loader_stop(loader)) == LoaderStatusErrorInternal && Clock::now() < deadline)
-        std::this_thread::sleep_for(2ms);
-    return status;
 }
 
 LoaderStatus LoaderTest::start_ready(const char* name) {

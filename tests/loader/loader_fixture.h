@@ -45,9 +45,6 @@ protected:
     std::string running();
     // Ends whatever runs (a Stubborn is released).
     void end_application();
-    // loader_stop, asked again while the application refuses: one that has
-    // just started may not handle the signal yet.
-    LoaderStatus stop_when_ready();
     // Starts "looper" or "stubborn" and waits until it handles signals.
     LoaderStatus start_ready(const char* name);
 

@@ -106,6 +106,14 @@ TEST_F(LoaderTest, StopAnswersByWhatRunsAndTheLoaderNeverKills) {
     EXPECT_EQ(loader_stop(loader), LoaderStatusErrorAppNotRunning);
 }
 
+// A stop right after the start reached an application still setting up,
+// which the desktop took for a refusal and stopped the system.
+TEST_F(LoaderTest, AStopRightAfterTheStartWaitsForTheApplicationToTakeSignals) {
+    ASSERT_EQ(loader_start(loader, "Slow", nullptr, nullptr), LoaderStatusOk);
+    EXPECT_EQ(loader_stop(loader), LoaderStatusOk);
+    EXPECT_TRUE(wait_idle());
+}
+
 TEST_F(LoaderTest, AnEndedApplicationIsReleasedWithItsEventsLogAndInsomnia) {
     ASSERT_TRUE(tovi_hal_power_sleep_available());
     test::LogCapture log;

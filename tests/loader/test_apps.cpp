@@ -8,6 +8,7 @@
 #include "main/orvo/orvo_app.h"
 #include "system/message/message_app.h"
 #include "tovi/core/event_loop.h"
+#include "tovi/core/kernel.h"
 #include "tovi/core/thread.h"
 
 namespace test_apps {
@@ -42,6 +43,13 @@ int32_t looper(void*) {
     tovi_event_loop_run(loop);  // the loop's own handling of the exit signal
     tovi_event_loop_free(loop);
     return 0;
+}
+
+// Takes its time before it reaches its loop, as an application that loads
+// its screen does.
+int32_t slow(void* context) {
+    tovi_delay_ms(200);
+    return looper(context);
 }
 
 bool refuse(uint32_t, void*, void*) {
@@ -80,6 +88,7 @@ constexpr auto kApps = std::to_array({
     row(orvo_app, "Orvo", "orvo"),
     row(quick, "Quick", "quick"),
     row(looper, "Looper", "looper"),
+    row(slow, "Slow", "slow"),
     row(stubborn, "Stubborn", "stubborn"),
     row(recorder, "Recorder", "recorder"),
 });

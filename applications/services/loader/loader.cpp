@@ -6,6 +6,7 @@
 #include "applications.h"
 #include "loader_i.h"
 #include "tovi/core/check.h"
+#include "tovi/core/kernel.h"
 #include "tovi/core/log.h"
 #include "tovi/core/memmgr.h"
 #include "tovi/core/record.h"
@@ -17,6 +18,9 @@ namespace {
 
 constexpr const char* kTag = "Loader";
 constexpr uint32_t kHookStackSize = 2048;
+// How long a stop waits for a just-started application to take signals.
+constexpr uint32_t kSignalSetUpGraceMs = 1000;
+constexpr uint32_t kSignalSetUpPollMs = 10;
 
 // ---- Requests: one message each, answered before the caller goes on ----
 
@@ -112,8 +116,18 @@ LoaderStatus stop_application(Loader* loader) {
     // queued or about to be, which is what a stop asks for.
     ToviThreadState state = tovi_thread_get_state(thread);
     if(state == ToviThreadStateStopping || state == ToviThreadStateStopped) return LoaderStatusOk;
-    return tovi_thread_signal(thread, ToviSignalExit, nullptr) ? LoaderStatusOk
-                                                               : LoaderStatusErrorInternal;
+    // Just started, it may not have reached its loop (or set its own
+    // handler) yet: a stop then must not read as a refusal. Waiting here
+    // holds up the loader's other requests for at most the grace time.
+    for(uint32_t waited = 0;; waited += kSignalSetUpPollMs) {
+        if(tovi_thread_signal(thread, ToviSignalExit, nullptr)) return LoaderStatusOk;
+        if(tovi_thread_get_signal_callback(thread) || waited >= kSignalSetUpGraceMs)
+            return LoaderStatusErrorInternal;
+        state = tovi_thread_get_state(thread);
+        if(state == ToviThreadStateStopping || state == ToviThreadStateStopped)
+            return LoaderStatusOk;
+        tovi_delay_ms(kSignalSetUpPollMs);
+    }
 }
 
 void release_application(Loader* loader) {
