@@ -6,24 +6,33 @@
 #include "main/back_display_test/back_display_test.h"
 #include "main/ble_per_test/ble_per_test_app.h"
 #include "main/canvas/canvas_app.h"
+#include "main/dummy/dummy_app.h"
 #include "main/front_display_test/front_display_test_app.h"
 #include "main/gui_test/gui_test_app.h"
 #include "main/input_test/input_test_app.h"
 #include "main/light_sensor_test/light_sensor_test_app.h"
 #include "main/lottie_player/lottie_player_app.h"
+#include "main/orvo/orvo_app.h"
 #include "main/power_test/power_test_app.h"
+#include "main/soft_off/soft_off_app.h"
 #include "main/storage_benchmark/storage_benchmark.h"
 #include "main/wifi_adaptive_test/wifi_adaptive_test_app.h"
 #include "main/wifi_per_test/wifi_per_test_app.h"
+#include "services/audio/audio.h"
 #include "services/back_display/back_display.h"
+#include "services/desktop/desktop.h"
 #include "services/front_display/front_display.h"
 #include "services/gui/gui.h"
 #include "services/input/input.h"
 #include "services/intercom/intercom.h"
 #include "services/light_sensor/light_sensor.h"
+#include "services/loader/loader.h"
 #include "services/power/power.h"
 #include "services/status_lights/status_lights.h"
 #include "services/storage/storage.h"
+#include "system/apps_menu/apps_menu_app.h"
+#include "system/message/message_app.h"
+#include "system/settings/settings_app.h"
 
 namespace {
 
@@ -34,6 +43,7 @@ namespace {
 constexpr auto kServices = std::to_array<QuintorInternalApplication>({
     {storage_srv, "StorageSrv", "storage", 8192, QuintorInternalApplicationFlagDefault},
     {intercom_srv, "IntercomSrv", "intercom", 2048, QuintorInternalApplicationFlagDefault},
+    {desktop_srv, "DesktopSrv", "desktop", 8192, QuintorInternalApplicationFlagDefault},
     {input_srv, "InputSrv", "input", 1024, QuintorInternalApplicationFlagDefault},
     {status_lights_srv, "StatusLightsSrv", "status_lights", 1024,
      QuintorInternalApplicationFlagDefault},
@@ -44,13 +54,21 @@ constexpr auto kServices = std::to_array<QuintorInternalApplication>({
      QuintorInternalApplicationFlagDefault},
     {front_display_srv, "FrontDisplaySrv", "front_display", 4096,
      QuintorInternalApplicationFlagDefault},
+    {audio_srv, "AudioSrv", "audio", 2048, QuintorInternalApplicationFlagDefault},
+    {loader_srv, "LoaderSrv", "loader", 2048, QuintorInternalApplicationFlagDefault},
     {gui_srv, "Gui", "gui", 8192, QuintorInternalApplicationFlagDefault},
 });
 
 constexpr std::array<QuintorInternalApplication, 0> kSettingsApps{};
-constexpr std::array<QuintorInternalApplication, 0> kSystemApps{};
+constexpr auto kSystemApps = std::to_array<QuintorInternalApplication>({
+    {message_app, "Message", "message", 2048, QuintorInternalApplicationFlagDefault},
+    {settings_app, "Settings", "settings", 4096, QuintorInternalApplicationFlagDefault},
+    {apps_menu_app, "AppsMenu", "apps_menu", 2048, QuintorInternalApplicationFlagDefault},
+});
 constexpr std::array<QuintorInternalApplication, 0> kDebugApps{};
+// Row 0 is the main application.
 constexpr auto kApps = std::to_array<QuintorInternalApplication>({
+    {orvo_app, "Orvo", "orvo", 4096, QuintorInternalApplicationFlagDefault},
     {input_test_app, "Input Test", "input_test", 2048, QuintorInternalApplicationFlagDefault},
     {animation_player_app, "AnimationPlayer", "animation_player", 2048,
      QuintorInternalApplicationFlagDefault},
@@ -63,7 +81,9 @@ constexpr auto kApps = std::to_array<QuintorInternalApplication>({
      QuintorInternalApplicationFlagDefault},
     {back_display_test, "BackDisplayTest", "back_display_test", 4096,
      QuintorInternalApplicationFlagDefault},
+    {soft_off_app, "Software Power Off", "soft_off", 2048, QuintorInternalApplicationFlagDefault},
     {canvas_app, "Canvas", "canvas", 2048, QuintorInternalApplicationFlagDefault},
+    {dummy_app, "Dummy", "dummy", 2048, QuintorInternalApplicationFlagDefault},
     {ble_per_test_app, "Ble PER Test", "ble_per_test", 2048, QuintorInternalApplicationFlagDefault},
     {storage_benchmark, "StorageBenchmark", "storage_benchmark", 4096,
      QuintorInternalApplicationFlagDefault},

@@ -22,6 +22,7 @@
 #include "host_coproc.h"
 #include "host_kernel.h"
 #include "host_platform.h"
+#include "host_speaker.h"
 #include "keymap.h"
 #include "light_board.h"
 #include "sim_options.h"
@@ -134,6 +135,7 @@ int main(int argc, char** argv) {
         tovi_log_level_from_string(options.log_level.c_str(), &log_level);
     host_platform_set_log_level(log_level);
     host_clock_set_scale(options.time_scale);
+    if(options.speaker) host::speaker_enable();
     host::platform_set_end_handler(sim::keymap_restore);
     attach_charger();
     sim::back_panel_attach(sim::BackPanelFrameSignal::Running);

@@ -25,6 +25,9 @@ const char* const kUsage =
     "                      debug flag is set, else info)\n"
     "  --card-content DIR  default files of a new card and of `card-seed` (default:\n"
     "                      the card content built with the simulator)\n"
+    "  --speaker           also play the sound through this computer's speakers\n"
+    "                      (with aplay or sox's play; nothing without them); the\n"
+    "                      data folder's audio.wav is written either way\n"
     "  -h, --help          show this text\n"
     "\n"
     "The simulator listens for controls (keys, SD card, reset...) on the socket\n"
@@ -55,6 +58,7 @@ ParseResult parse_options(int argc, char** argv, Options& options, std::string& 
         {"time-scale", required_argument, nullptr, 's'},
         {"log-level", required_argument, nullptr, 'l'},
         {"card-content", required_argument, nullptr, 'c'},
+        {"speaker", no_argument, nullptr, 'a'},
         {"help", no_argument, nullptr, 'h'},
         {nullptr, 0, nullptr, 0},
     };
@@ -83,6 +87,9 @@ ParseResult parse_options(int argc, char** argv, Options& options, std::string& 
             break;
         case 'c':
             options.card_content = optarg;
+            break;
+        case 'a':
+            options.speaker = true;
             break;
         case 'h':
             return ParseResult::Help;

@@ -15,6 +15,9 @@ struct Options {
     // The default content of a new card; empty: the one built with the
     // simulator.
     std::string card_content;
+    // Also play what the audio interface sends through this computer's
+    // speakers (aplay or sox's play, when installed).
+    bool speaker = false;
 };
 
 enum class ParseResult {

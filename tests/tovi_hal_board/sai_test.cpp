@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "board_test.h"
+#include "host_gpio.h"
 #include "host_kernel.h"
 #include "host_sai.h"
 #include "test_runtime.h"
@@ -19,20 +20,19 @@
 
 namespace {
 
-constexpr size_t kDepth = 4096;  // as the audio service plays
+constexpr size_t kDepth = 4096;  // mono samples, as the audio service plays
 constexpr size_t kHalf = kDepth / 2;
 constexpr double kRate = TOVI_HAL_SAI_SAMPLE_RATE;
 
-// A 1 kHz tone, the right channel at half the left's level and inverted.
-void tone_frame(uint64_t frame, int16_t* samples) {
+// A 1 kHz tone.
+int16_t tone_sample(uint64_t frame) {
     double phase = 2.0 * std::numbers::pi * 1000.0 * static_cast<double>(frame) / kRate;
-    samples[0] = static_cast<int16_t>(std::lround(std::sin(phase) * 12000.0));
-    samples[1] = static_cast<int16_t>(-samples[0] / 2);
+    return static_cast<int16_t>(std::lround(std::sin(phase) * 12000.0));
 }
 
 // The audio service's part: keeps the played half refilled with the tone.
 struct Player {
-    std::vector<int16_t> buffer = std::vector<int16_t>(kDepth * 2);
+    std::vector<int16_t> buffer = std::vector<int16_t>(kDepth);
     uint64_t next_frame = 0;
     std::vector<ToviHalSaiEvent> events;
     std::atomic<bool> always_in_interrupt{true};
@@ -43,7 +43,7 @@ struct Player {
 
     void fill(size_t first, size_t count) {
         for(size_t index = first; index < first + count; index++)
-            tone_frame(next_frame++, &buffer[index * 2]);
+            buffer[index] = tone_sample(next_frame++);
     }
 
     static void on_event(ToviHalSaiEvent event, void* context) {
@@ -118,7 +118,30 @@ uint64_t soxi_number(const std::string& option, const std::string& path) {
     return std::stoull(result.output);
 }
 
-using SaiTest = test::BoardTest;
+class SaiTest : public test::BoardTest {
+protected:
+    // The amplifier's object lives for good: made before any heap figure.
+    static void SetUpTestSuite() { tovi_hal_sai_init(); }
+};
+
+// Counts the rising edges the processor drives on the amplifier's line.
+class AmplifierLine {
+public:
+    AmplifierLine() {
+        host::gpio_set_drive_listener(&gpio_audio_en, [this](host::GpioDrive drive) {
+            bool high = drive == host::GpioDrive::High;
+            if(high && !high_) rising_edges_++;
+            high_ = high;
+        });
+    }
+    ~AmplifierLine() { host::gpio_set_drive_listener(&gpio_audio_en, {}); }
+
+    int rising_edges() const { return rising_edges_; }
+
+private:
+    std::atomic<int> rising_edges_{0};
+    std::atomic<bool> high_{false};
+};
 
 }  // namespace
 
@@ -159,12 +182,12 @@ TEST_F(SaiTest, PlaysTheBufferIntoAWavFileAtTheKernelRate) {
     EXPECT_EQ(wav.data_size, frames * 4);
     EXPECT_EQ(wav.riff_size, 36 + frames * 4);
     ASSERT_EQ(wav.samples.size(), frames * 2);
-    // The tone, unbroken across the halves and their refills.
+    // The tone, unbroken across the halves and their refills, each sample
+    // in both slots.
     size_t wrong = 0;
     for(uint64_t frame = 0; frame < frames; frame++) {
-        int16_t expected[2];
-        tone_frame(frame, expected);
-        wrong += wav.samples[frame * 2] != expected[0] || wav.samples[frame * 2 + 1] != expected[1];
+        int16_t expected = tone_sample(frame);
+        wrong += wav.samples[frame * 2] != expected || wav.samples[frame * 2 + 1] != expected;
     }
     EXPECT_EQ(wrong, 0u);
 
@@ -213,7 +236,26 @@ TEST_F(SaiTest, EachBootStartsItsFileAnewAndLaterStartsAppend) {
     host_platform_set_data_dir(folder().c_str());
 }
 
-TEST(SaiInit, LogsTheDividerAndTheRealRate) {
+TEST_F(SaiTest, StartPowersTheAmplifierOnWithItsFilterPulsesAndStopPowersItOff) {
+    Player player;
+    player.install();
+    AmplifierLine line;
+    EXPECT_FALSE(host::gpio_level(&gpio_audio_en));
+    EXPECT_EQ(host::gpio_mode(&gpio_audio_en), GpioModeOutputPushPull);
+    tovi_hal_sai_start();
+    // Four pulses select the 65 Hz filter; the line stays high while playing.
+    EXPECT_EQ(line.rising_edges(), 4);
+    EXPECT_TRUE(host::gpio_level(&gpio_audio_en));
+    // A second start changes nothing.
+    tovi_hal_sai_start();
+    EXPECT_EQ(line.rising_edges(), 4);
+    tovi_hal_sai_stop();
+    EXPECT_FALSE(host::gpio_level(&gpio_audio_en));
+    EXPECT_EQ(line.rising_edges(), 4);
+}
+
+// After the suite's first init: the amplifier's object is there already.
+TEST_F(SaiTest, InitLogsTheDividerAndTheRealRate) {
     test::LogCapture log;
     tovi_hal_sai_init();
     // 160 MHz / (113 x 32 bits per frame) = 44247.8 frames per second.

@@ -9,6 +9,7 @@
 // little-endian samples, one channel, 44100 per second.
 
 #include <stdbool.h>
+#include <stdint.h>
 
 #include "tovi/core/pubsub.h"
 

@@ -11,6 +11,7 @@
 #include "tovi/core/log.h"
 #include "tovi/core/memmgr.h"
 #include "tovi/core/memmgr_heap.h"
+#include "tovi/core/mutex.h"
 #include "tovi/core/string.h"
 #include "tovi_hal_memory.h"
 
@@ -54,6 +55,10 @@ struct ToviThread {
     void* context;
     ToviThreadStateCallback state_callback;
     void* state_context;
+    // The pair is changed by the thread and called by others: both under
+    // the mutex, so a caller never sees half a change nor a callback whose
+    // context is being taken down.
+    ToviMutex* signal_mutex;
     ToviThreadSignalCallback signal_callback;
     void* signal_context;
     char* name;
@@ -91,6 +96,7 @@ void init_defaults(ToviThread* thread) {
     thread->output.buffer = tovi_string_alloc();
     thread->input.unread_buffer = tovi_string_alloc();
     thread->priority = ToviThreadPriorityNormal;
+    thread->signal_mutex = tovi_mutex_alloc(ToviMutexTypeRecursive);
 
     ToviThread* parent = tovi_thread_get_current();
     if(!tovi_kernel_is_running()) {
@@ -113,6 +119,24 @@ void init_defaults(ToviThread* thread) {
         break;
     }
 }
+
+// Before the kernel runs there is one thread of control and nothing to
+// exclude.
+class SignalHold {
+public:
+    explicit SignalHold(const ToviThread* thread)
+        : mutex_(tovi_kernel_is_running() ? thread->signal_mutex : nullptr) {
+        if(mutex_) tovi_check(tovi_mutex_acquire(mutex_, ToviWaitForever) == ToviStatusOk);
+    }
+    ~SignalHold() {
+        if(mutex_) tovi_check(tovi_mutex_release(mutex_) == ToviStatusOk);
+    }
+    SignalHold(const SignalHold&) = delete;
+    SignalHold& operator=(const SignalHold&) = delete;
+
+private:
+    ToviMutex* mutex_;
+};
 
 void stdout_sink(ToviThread* thread, const char* data, size_t size) {
     if(thread->output.write_callback) {
@@ -221,6 +245,7 @@ void tovi_thread_free(ToviThread* thread) {
     free(thread->stack_buffer);
     tovi_string_free(thread->output.buffer);
     tovi_string_free(thread->input.unread_buffer);
+    tovi_mutex_free(thread->signal_mutex);
     free(thread);
 }
 
@@ -285,12 +310,14 @@ void tovi_thread_set_signal_callback(ToviThread* thread,
                                      void* context) {
     tovi_check(thread);
     tovi_check(thread->state == ToviThreadStateStopped || thread == tovi_thread_get_current());
+    SignalHold hold(thread);
     thread->signal_callback = callback;
     thread->signal_context = context;
 }
 
 ToviThreadSignalCallback tovi_thread_get_signal_callback(const ToviThread* thread) {
     tovi_check(thread);
+    SignalHold hold(thread);
     return thread->signal_callback;
 }
 
@@ -383,6 +410,7 @@ uint32_t tovi_thread_get_stack_space(ToviThreadId thread_id) {
 
 bool tovi_thread_signal(const ToviThread* thread, uint32_t signal, void* arg) {
     tovi_check(thread);
+    SignalHold hold(thread);
     if(!thread->signal_callback) return false;
     return thread->signal_callback(signal, arg, thread->signal_context);
 }

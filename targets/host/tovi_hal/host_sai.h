@@ -1,7 +1,8 @@
 #pragma once
 
 // The speaker of the simulated board: what the audio interface plays is
-// appended to "audio.wav" in the data folder (16-bit stereo, 44100 Hz, the
+// appended to "audio.wav" in the data folder (16-bit stereo, 44100 Hz, each
+// mono sample in both channels as the interface's mono mode sends it, the
 // header kept up to date so the file is valid at any moment). The file is
 // started anew at the first start of playback of each firmware run (each
 // boot) and grows with every later one; silence between playbacks is not

@@ -1,9 +1,12 @@
 // The audio serial interface of the simulated board. A host thread stands in
-// for the DMA: it plays the circular buffer at 44100 frames per second of
-// kernel time (the nominal rate, not the divider's; the clock's scale
-// applies), half by half, appends each half
-// to the speaker's file (host_sai.h) once it has been played, and then raises
-// the interrupt of the DMA channel it borrowed with the half's event.
+// for the DMA: it plays the circular buffer of mono samples at 44100 frames
+// per second of kernel time (the nominal rate, not the divider's; the clock's
+// scale applies), half by half, appends each half to the speaker's file
+// (host_sai.h) once it has been played, each sample in both channels as the
+// interface's mono mode sends it (and to the computer's speakers when the
+// simulator asks, host_speaker.h), and then raises the interrupt of the DMA
+// channel it borrowed with the half's event. The amplifier's control line is
+// the board's gpio_audio_en, driven by the NS4168 driver.
 
 #include "tovi_hal_sai.h"
 
@@ -18,12 +21,15 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "host_clock.h"
 #include "host_interrupt.h"
 #include "host_kernel.h"
 #include "host_platform.h"
 #include "host_sai.h"
+#include "host_speaker.h"
+#include "ns4168.h"
 #include "tovi/core/check.h"
 #include "tovi/core/kernel.h"
 #include "tovi/core/log.h"
@@ -140,12 +146,26 @@ private:
 
 class SaiSink {
 public:
-    void set_buffer(const int16_t* buffer, size_t depth) {
-        tovi_check(buffer && depth > 0 && depth % 2 == 0);
+    // Once: the line stays configured for good. The heap and the pin take
+    // the interrupt lock, which the player holds around the callback that
+    // may call in: never under the sink's lock.
+    void init_amplifier() {
+        std::call_once(amplifier_made_, [this] {
+            NS4168* amplifier = ns4168_alloc(&gpio_audio_en);
+            ns4168_init(amplifier);
+            std::lock_guard guard(lock_);
+            amplifier_ = amplifier;
+        });
+    }
+
+    void set_buffer(const int16_t* samples, size_t count) {
+        tovi_check(samples && count > 0 && count % 2 == 0);
         std::lock_guard guard(lock_);
         tovi_check(!playing_);
-        buffer_ = buffer;
-        depth_ = depth;
+        buffer_ = samples;
+        count_ = count;
+        // Host memory, made here so that playing allocates nothing.
+        stereo_.assign(count / 2 * kChannels, 0);
     }
 
     void set_callback(ToviHalSaiCallback callback, void* context) {
@@ -158,11 +178,16 @@ public:
     // interrupt lock while it calls back, and the callback may call in.
     void start() {
         tovi_check(!tovi_kernel_is_irq_or_masked());
+        NS4168* amplifier;
         {
             std::lock_guard guard(lock_);
             tovi_check(buffer_);
+            tovi_check(amplifier_);
             if(playing_) return;
+            amplifier = amplifier_;
         }
+        // The amplifier settles before the first frame reaches it.
+        ns4168_power_on(amplifier, Ns4168Hpf_65Hz);
 
         // The DMA channel is borrowed for the time of playback.
         ToviHalDmaChannel channel;
@@ -170,6 +195,8 @@ public:
         int32_t interrupt =
             host::interrupt_exception_number(tovi_hal_dma_get_gpdma_interrupt_id(channel));
         {
+            // The device masks interrupts here; the sink's lock keeps the
+            // player's first event behind the start as well.
             std::lock_guard guard(lock_);
             // Unless another thread started it meanwhile.
             if(!playing_ && !player_.joinable()) {
@@ -187,9 +214,15 @@ public:
     void stop() {
         std::thread player;
         ToviHalDmaChannel channel;
+        NS4168* amplifier;
         {
-            std::lock_guard guard(lock_);
-            if(!playing_) return;
+            std::unique_lock guard(lock_);
+            amplifier = amplifier_;
+            if(!playing_) {
+                guard.unlock();
+                if(amplifier) ns4168_power_off(amplifier);
+                return;
+            }
             playing_ = false;
             session_++;
             channel = channel_;
@@ -207,6 +240,7 @@ public:
         }
         if(player.joinable()) player.join();
         tovi_hal_dma_free_gpdma_channel(channel);
+        ns4168_power_off(amplifier);
     }
 
     uint64_t frames_played() const { return frames_played_; }
@@ -241,16 +275,20 @@ private:
         uint64_t frames = 0;
         ToviHalSaiEvent event = ToviHalSaiEventHalfTransfer;
         while(session == session_) {
-            const size_t half = depth_ / 2;
+            const size_t half = count_ / 2;
             uint64_t due_us = start_us + (frames + half) * 1000000 / TOVI_HAL_SAI_SAMPLE_RATE;
             uint64_t now_us = host::clock_microseconds();
             if(now_us < due_us) {
                 wake_.wait_for(guard, host::clock_real_duration_us(due_us - now_us));
                 continue;
             }
-            const int16_t* played =
-                buffer_ + (event == ToviHalSaiEventHalfTransfer ? 0 : half) * kChannels;
-            file_.append(played, half);
+            const int16_t* played = buffer_ + (event == ToviHalSaiEventHalfTransfer ? 0 : half);
+            for(size_t index = 0; index < half; index++) {
+                stereo_[index * kChannels] = played[index];
+                stereo_[index * kChannels + 1] = played[index];
+            }
+            file_.append(stereo_.data(), half);
+            host::speaker_write(stereo_.data(), half);
             frames_played_ += half;
             frames += half;
             ToviHalSaiCallback callback = callback_;
@@ -269,7 +307,10 @@ private:
     std::mutex lock_;
     std::condition_variable wake_;
     const int16_t* buffer_ = nullptr;
-    size_t depth_ = 0;
+    size_t count_ = 0;
+    std::vector<int16_t> stereo_;  // one half as the wire carries it
+    NS4168* amplifier_ = nullptr;
+    std::once_flag amplifier_made_;
     ToviHalSaiCallback callback_ = nullptr;
     void* context_ = nullptr;
     bool playing_ = false;
@@ -298,11 +339,12 @@ void tovi_hal_sai_init(void) {
     TOVI_LOG_I(kTag, "mckdiv: %lu, real_freq: %lu", static_cast<unsigned long>(kMckDiv),
                static_cast<unsigned long>(kKernelClockHz / bit_clock_divided));
     TOVI_LOG_I(kTag, "error: %.2f%%", error_percent);
+    sink().init_amplifier();
     TOVI_LOG_I(kTag, "Init OK");
 }
 
-void tovi_hal_sai_set_buffer(const int16_t* buffer, size_t depth) {
-    sink().set_buffer(buffer, depth);
+void tovi_hal_sai_set_buffer(const int16_t* samples, size_t count) {
+    sink().set_buffer(samples, count);
 }
 
 void tovi_hal_sai_set_callback(ToviHalSaiCallback callback, void* context) {
