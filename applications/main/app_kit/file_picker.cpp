@@ -1,6 +1,7 @@
 #include "file_picker.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "toolbox/dir_walk.h"
@@ -10,6 +11,9 @@
 namespace app_kit {
 
 namespace {
+
+// Posted instead of an index: Start was pressed.
+constexpr uint32_t kStartPressed = UINT32_MAX;
 
 bool ends_with(const char* text, const char* suffix) {
     const size_t text_length = strlen(text);
@@ -43,13 +47,22 @@ std::vector<std::string> find_files(const char* folder, const char* extension) {
 FilePicker::FilePicker(TextScreen& screen,
                        const char* folder,
                        std::vector<std::string> paths,
-                       std::function<void(size_t index)> on_pick)
-    : screen_(screen), paths_(std::move(paths)), prefix_length_(strlen(folder) + 1) {
-    screen_.on_post([this, on_pick = std::move(on_pick)](uint32_t index) {
-        if(index < paths_.size()) on_pick(index);
-    });
+                       std::function<void(size_t index)> on_pick,
+                       std::function<void()> on_start)
+    : screen_(screen),
+      paths_(std::move(paths)),
+      prefix_length_(strlen(folder) + 1),
+      takes_start_(on_start != nullptr) {
+    screen_.on_post(
+        [this, on_pick = std::move(on_pick), on_start = std::move(on_start)](uint32_t value) {
+            if(value == kStartPressed && on_start) on_start();
+            if(value < paths_.size()) on_pick(value);
+        });
     screen_.locked([&] {
-        submenu_ = submenu_alloc(screen_.root(GuiDisplayIdBack));
+        container_ = widget_alloc(screen_.root(GuiDisplayIdBack));
+        lv_obj_set_user_data(&container_->obj, this);
+        widget_set_input_feed_callback(container_, on_container_input);
+        submenu_ = submenu_alloc(container_);
         for(size_t i = 0; i < paths_.size(); i++) {
             submenu_add_item(submenu_, name(i), static_cast<uint32_t>(i), on_item, this);
         }
@@ -57,7 +70,7 @@ FilePicker::FilePicker(TextScreen& screen,
 }
 
 FilePicker::~FilePicker() {
-    screen_.locked([&] { submenu_free(submenu_); });
+    screen_.locked([&] { widget_free(container_); });
     screen_.on_post(nullptr);
 }
 
@@ -67,11 +80,19 @@ const char* FilePicker::name(size_t index) const {
 }
 
 void FilePicker::set_visible(bool visible) {
-    screen_.locked([&] { widget_set_visible(&submenu_->base, visible); });
+    screen_.locked([&] { widget_set_visible(container_, visible); });
 }
 
 void FilePicker::on_item(uint32_t index, void* context) {
     static_cast<FilePicker*>(context)->screen_.post(index);
+}
+
+bool FilePicker::on_container_input(Widget* widget, const InputEvent* event) {
+    auto* self = static_cast<FilePicker*>(lv_obj_get_user_data(&widget->obj));
+    if(!self->takes_start_ || event->key != InputKeyStart || event->type != InputTypeShort)
+        return false;
+    self->screen_.post(kStartPressed);
+    return true;
 }
 
 }  // namespace app_kit

@@ -1,8 +1,8 @@
 #pragma once
 
 // Files of one kind on the card, and a list of them on the back display to
-// pick one from: Up and Down move, Ok (or Start) picks. Back is left to the
-// screen. Used by the players.
+// pick one from: Up and Down move, Ok picks, and so does Start unless the
+// application takes it. Back is left to the screen. Used by the players.
 
 #include <functional>
 #include <string>
@@ -23,11 +23,13 @@ std::vector<std::string> find_files(const char* folder, const char* extension);
 class FilePicker {
 public:
     // Lists `paths` (shown without `folder`) on the back display of `screen`;
-    // `on_pick` gets the index picked, in the application's thread.
+    // `on_pick` gets the index picked and `on_start` (if any) a Short Start
+    // while the list shows, in the application's thread.
     FilePicker(TextScreen& screen,
                const char* folder,
                std::vector<std::string> paths,
-               std::function<void(size_t index)> on_pick);
+               std::function<void(size_t index)> on_pick,
+               std::function<void()> on_start = nullptr);
     ~FilePicker();
     FilePicker(const FilePicker&) = delete;
     FilePicker& operator=(const FilePicker&) = delete;
@@ -42,10 +44,13 @@ public:
 private:
     // The GUI's thread, under its lock.
     static void on_item(uint32_t index, void* context);
+    static bool on_container_input(Widget* widget, const InputEvent* event);
 
     TextScreen& screen_;
     std::vector<std::string> paths_;
     size_t prefix_length_;
+    bool takes_start_;
+    Widget* container_ = nullptr;  // the list's, seeing keys before it
     Submenu* submenu_ = nullptr;
 };
 

@@ -4,18 +4,23 @@
 #include <cstdio>
 
 #include "tovi/core/check.h"
+#include "tovi/core/log.h"
 
 namespace app_kit {
 
 namespace {
 
-constexpr uint32_t kPostEvent = 1;
+constexpr const char* kTag = "TextScreen";
+constexpr uint32_t kPostQueueLength = 8;
 
 }  // namespace
 
-TextScreen::TextScreen() : screen_(app_screen_alloc()) {
+TextScreen::TextScreen()
+    : screen_(app_screen_alloc()),
+      posted_(tovi_message_queue_alloc(kPostQueueLength, sizeof(uint32_t))) {
     app_screen_set_input_callback(screen_, on_input, this);
-    tovi_event_loop_set_custom_event_callback(app_screen_get_event_loop(screen_), on_custom, this);
+    tovi_event_loop_subscribe_message_queue(app_screen_get_event_loop(screen_), posted_,
+                                            ToviEventLoopEventIn, on_posted, this);
     locked([&] {
         for(uint8_t id = 0; id < GuiDisplayIdMax; id++) {
             labels_[id] = label_alloc(root(static_cast<GuiDisplayId>(id)));
@@ -27,6 +32,8 @@ TextScreen::TextScreen() : screen_(app_screen_alloc()) {
 
 TextScreen::~TextScreen() {
     if(timer_) tovi_event_loop_timer_free(timer_);
+    tovi_event_loop_unsubscribe(app_screen_get_event_loop(screen_), posted_);
+    tovi_message_queue_free(posted_);
     locked([&] {
         for(Label* label : labels_)
             label_free(label);
@@ -81,8 +88,9 @@ void TextScreen::on_post(std::function<void(uint32_t value)> handler) {
 }
 
 void TextScreen::post(uint32_t value) {
-    posted_.store(value, std::memory_order_release);
-    tovi_event_loop_set_custom_event(app_screen_get_event_loop(screen_), kPostEvent);
+    if(tovi_message_queue_put(posted_, &value, 0) != ToviStatusOk) {
+        TOVI_LOG_W(kTag, "Posted value dropped");
+    }
 }
 
 void TextScreen::run() {
@@ -102,11 +110,12 @@ void TextScreen::on_timer(void* context) {
     static_cast<TextScreen*>(context)->tick_();
 }
 
-void TextScreen::on_custom(uint32_t events, void* context) {
+void TextScreen::on_posted(void* object, void* context) {
+    (void)object;
     auto* self = static_cast<TextScreen*>(context);
-    if((events & kPostEvent) && self->post_handler_) {
-        self->post_handler_(self->posted_.load(std::memory_order_acquire));
-    }
+    uint32_t value = 0;
+    if(tovi_message_queue_get(self->posted_, &value, 0) != ToviStatusOk) return;
+    if(self->post_handler_) self->post_handler_(value);
 }
 
 int32_t show_message(const char* front, const char* back) {

@@ -7,13 +7,13 @@
 // every app screen. C++ only; used from the application bodies.
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 
 #include "services/gui/app_screen.h"
 #include "services/gui/modules/label.h"
 #include "tovi/core/event_loop.h"
+#include "tovi/core/message_queue.h"
 
 namespace app_kit {
 
@@ -42,9 +42,9 @@ public:
     // `tick` now, then every `interval_ms`.
     void every(uint32_t interval_ms, std::function<void()> tick);
     // Work handed over from another thread (a widget callback in the GUI's
-    // thread): `handler` gets the value posted last, in this thread.
+    // thread): `handler` gets each value posted, in order, in this thread.
     void on_post(std::function<void(uint32_t value)> handler);
-    // Any thread.
+    // Any thread; never waits (a value beyond the queue's room is dropped).
     void post(uint32_t value);
 
     void run();
@@ -53,15 +53,15 @@ public:
 private:
     static bool on_input(const InputEvent* event, void* context);
     static void on_timer(void* context);
-    static void on_custom(uint32_t events, void* context);
+    static void on_posted(void* object, void* context);
 
     AppScreen* screen_;
     std::array<Label*, GuiDisplayIdMax> labels_{};
     InputHandler input_;
     std::function<void()> tick_;
     ToviEventLoopTimer* timer_ = nullptr;
+    ToviMessageQueue* posted_;  // uint32_t
     std::function<void(uint32_t)> post_handler_;
-    std::atomic<uint32_t> posted_{0};
 };
 
 // Fixed texts until Back or the exit signal; returns 0 for the body.
