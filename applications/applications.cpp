@@ -15,6 +15,7 @@
 #include "main/orvo/orvo_app.h"
 #include "main/power_test/power_test_app.h"
 #include "main/soft_off/soft_off_app.h"
+#include "main/sound/sound_app.h"
 #include "main/storage_benchmark/storage_benchmark.h"
 #include "main/wifi_adaptive_test/wifi_adaptive_test_app.h"
 #include "main/wifi_per_test/wifi_per_test_app.h"
@@ -84,6 +85,7 @@ constexpr auto kApps = std::to_array<QuintorInternalApplication>({
     {soft_off_app, "Software Power Off", "soft_off", 2048, QuintorInternalApplicationFlagDefault},
     {canvas_app, "Canvas", "canvas", 2048, QuintorInternalApplicationFlagDefault},
     {dummy_app, "Dummy", "dummy", 2048, QuintorInternalApplicationFlagDefault},
+    {sound_app, "Sound", "sound", 2048, QuintorInternalApplicationFlagDefault},
     {ble_per_test_app, "Ble PER Test", "ble_per_test", 2048, QuintorInternalApplicationFlagDefault},
     {storage_benchmark, "StorageBenchmark", "storage_benchmark", 4096,
      QuintorInternalApplicationFlagDefault},
