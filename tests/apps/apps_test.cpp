@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <regex>
 #include <string>
@@ -23,6 +25,7 @@
 #include "host_sdmmc.h"
 #include "light_board.h"
 #include "main/app_kit/display_pattern.h"
+#include "services/audio/audio_i.h"
 #include "services/light_sensor/light_sensor_i.h"
 #include "tovi/core/thread.h"
 #include "tovi_hal_i2c.h"
@@ -32,6 +35,80 @@ namespace {
 
 using namespace std::chrono_literals;
 constexpr auto kPatience = 10s;
+
+// Published as "audio" while it lives: answers the calls and keeps what
+// was asked.
+class AudioStandIn {
+public:
+    AudioStandIn() : audio_(std::make_unique<Audio>()) {
+        audio_->message_queue = tovi_message_queue_alloc(4, sizeof(AudioMessage));
+        thread_ = tovi_thread_alloc_ex("AudioStandIn", 2048, body, this);
+        tovi_thread_start(thread_);
+        tovi_record_create(RECORD_AUDIO, audio_.get());
+    }
+    ~AudioStandIn() {
+        tovi_record_destroy(RECORD_AUDIO);
+        AudioMessage end{};
+        end.type = kEnd;
+        tovi_message_queue_put(audio_->message_queue, &end, ToviWaitForever);
+        tovi_thread_join(thread_);
+        tovi_thread_free(thread_);
+        tovi_message_queue_free(audio_->message_queue);
+    }
+    AudioStandIn(const AudioStandIn&) = delete;
+    AudioStandIn& operator=(const AudioStandIn&) = delete;
+
+    std::vector<std::string> played() {
+        std::lock_guard guard(lock_);
+        return played_;
+    }
+    int stops() {
+        std::lock_guard guard(lock_);
+        return stops_;
+    }
+    float volume() {
+        std::lock_guard guard(lock_);
+        return volume_;
+    }
+
+private:
+    static constexpr auto kEnd = static_cast<AudioMessageType>(99);
+
+    static int32_t body(void* context) {
+        auto* self = static_cast<AudioStandIn*>(context);
+        for(;;) {
+            AudioMessage message{};
+            tovi_message_queue_get(self->audio_->message_queue, &message, ToviWaitForever);
+            if(message.type == kEnd) return 0;
+            {
+                std::lock_guard guard(self->lock_);
+                switch(message.type) {
+                case AudioMessageTypePlayFile:
+                    self->played_.emplace_back(message.path);
+                    if(message.result) *message.result = true;
+                    break;
+                case AudioMessageTypeStop:
+                    self->stops_++;
+                    break;
+                case AudioMessageTypeSetVolume:
+                    self->volume_ = message.volume;
+                    break;
+                case AudioMessageTypeGetVolume:
+                    *message.volume_read = self->volume_;
+                    break;
+                }
+            }
+            if(message.lock) tovi_api_lock_unlock(message.lock);
+        }
+    }
+
+    std::unique_ptr<Audio> audio_;
+    ToviThread* thread_ = nullptr;
+    std::mutex lock_;
+    std::vector<std::string> played_;
+    int stops_ = 0;
+    float volume_ = 0.5f;
+};
 
 const QuintorInternalApplication& app(const char* appid) {
     for(size_t i = 0; i < QUINTOR_APPS_COUNT; i++) {
@@ -74,6 +151,7 @@ protected:
         // Not run: read by hand, before any application reads it.
         light_sensor = std::make_unique<test::LoopService<LightSensor>>(
             [] { return light_sensor_alloc(test::light_hub()); }, light_sensor_free, false);
+        audio = std::make_unique<AudioStandIn>();
     }
 
     void TearDown() override {
@@ -83,6 +161,7 @@ protected:
             tovi_thread_join(thread);
             tovi_thread_free(thread);
         }
+        audio.reset();
         light_sensor.reset();
         sim::light_sensor_detach();
         GuiTest::TearDown();
@@ -142,6 +221,7 @@ protected:
 
     std::shared_ptr<sim::Bh1730Model> light_model;
     std::unique_ptr<test::LoopService<LightSensor>> light_sensor;
+    std::unique_ptr<AudioStandIn> audio;
     ToviThread* thread = nullptr;
 };
 
@@ -196,9 +276,22 @@ TEST_F(AppsTest, TheTableHasEveryApplicationInMenuOrder) {
     for(size_t i = 0; i < QUINTOR_APPS_COUNT; i++)
         names.emplace_back(QUINTOR_APPS[i].name);
     const std::vector<std::string> expected = {
-        "Input Test",      "AnimationPlayer",  "Lottie Player",   "Gui Test",
-        "LightSensorTest", "FrontDisplayTest", "BackDisplayTest", "Canvas",
-        "Ble PER Test",    "StorageBenchmark", "WiFi PER Test",   "WiFi Adaptive Test",
+        "Orvo",
+        "Input Test",
+        "AnimationPlayer",
+        "Lottie Player",
+        "Gui Test",
+        "LightSensorTest",
+        "FrontDisplayTest",
+        "BackDisplayTest",
+        "Software Power Off",
+        "Canvas",
+        "Dummy",
+        "Sound",
+        "Ble PER Test",
+        "StorageBenchmark",
+        "WiFi PER Test",
+        "WiFi Adaptive Test",
         "Power",
     };
     EXPECT_EQ(names, expected);
@@ -381,6 +474,44 @@ TEST_F(AppsTest, AnimationPlayerListsTheCardsAnimationsAndPlaysOne) {
     EXPECT_FALSE(ends_within(20ms));
     test::publish_input(InputKeyBack, InputTypeShort, 3);
     EXPECT_TRUE(ends_within(kPatience));
+}
+
+TEST_F(AppsTest, SoundPlaysTheChosenFileStopsAndStepsTheVolume) {
+    put(area("ext") / "apps_assets" / "test" / "beep.snd", std::string(64, '\0'));
+    put(area("ext") / "apps_assets" / "test" / "a" / "tone.snd", std::string(64, '\0'));
+    put(area("ext") / "apps_assets" / "test" / "tone.anim", "not a sound");
+    start(app("sound"));
+    ASSERT_TRUE(wait_text(GuiDisplayIdBack, "^test/a/tone.snd\ntest/beep.snd\n$"))
+        << text(GuiDisplayIdBack);
+    EXPECT_TRUE(wait_text(GuiDisplayIdFront, "^Stopped\nVol 50%\n$")) << text(GuiDisplayIdFront);
+    test::publish_input(InputKeyUp, InputTypeShort, 1);  // the encoder's next item
+    test::publish_input(InputKeyOk, InputTypeShort, 2);
+    EXPECT_TRUE(wait_text(GuiDisplayIdFront, "^Playing\n")) << text(GuiDisplayIdFront);
+    EXPECT_EQ(audio->played(), std::vector<std::string>{"/ext/apps_assets/test/beep.snd"});
+
+    test::publish_input(InputKeyStart, InputTypeShort, 3);
+    EXPECT_TRUE(wait_text(GuiDisplayIdFront, "^Stopped\n")) << text(GuiDisplayIdFront);
+    EXPECT_EQ(audio->stops(), 1);
+    EXPECT_EQ(audio->played().size(), 1u);
+
+    // The volume mode: the list hides and Up and Down change the volume.
+    test::publish_input(InputKeyStart, InputTypeLong, 4);
+    ASSERT_TRUE(wait_text(GuiDisplayIdBack, "^Volume 50%\n")) << text(GuiDisplayIdBack);
+    test::publish_input(InputKeyUp, InputTypeShort, 5);
+    test::publish_input(InputKeyUp, InputTypeShort, 6);
+    EXPECT_TRUE(wait_text(GuiDisplayIdFront, "\nVol 70%\n$")) << text(GuiDisplayIdFront);
+    EXPECT_TRUE(eventually([&] { return std::abs(audio->volume() - 0.7f) < 1e-4f; }));
+    for(uint32_t i = 0; i < 12; i++)
+        test::publish_input(InputKeyDown, InputTypeShort, 7 + i);
+    EXPECT_TRUE(wait_text(GuiDisplayIdFront, "\nVol 0%\n$")) << text(GuiDisplayIdFront);
+    EXPECT_TRUE(eventually([&] { return audio->volume() == 0.0f; }));
+    test::publish_input(InputKeyStart, InputTypeLong, 20);
+    EXPECT_TRUE(wait_text(GuiDisplayIdBack, "^test/a/tone.snd\ntest/beep.snd\n$"))
+        << text(GuiDisplayIdBack);
+
+    test::publish_input(InputKeyBack, InputTypeShort, 21);
+    ASSERT_TRUE(ends_within(kPatience));
+    EXPECT_EQ(audio->stops(), 2);  // nothing plays on after the end
 }
 
 }  // namespace
