@@ -2,9 +2,23 @@
 
 #include <array>
 
+#include "main/animation_player/animation_player_app.h"
+#include "main/back_display_test/back_display_test.h"
+#include "main/ble_per_test/ble_per_test_app.h"
+#include "main/canvas/canvas_app.h"
 #include "main/dummy/dummy_app.h"
+#include "main/front_display_test/front_display_test_app.h"
+#include "main/gui_test/gui_test_app.h"
+#include "main/input_test/input_test_app.h"
+#include "main/light_sensor_test/light_sensor_test_app.h"
+#include "main/lottie_player/lottie_player_app.h"
 #include "main/orvo/orvo_app.h"
+#include "main/power_test/power_test_app.h"
 #include "main/soft_off/soft_off_app.h"
+#include "main/sound/sound_app.h"
+#include "main/storage_benchmark/storage_benchmark.h"
+#include "main/wifi_adaptive_test/wifi_adaptive_test_app.h"
+#include "main/wifi_per_test/wifi_per_test_app.h"
 #include "services/audio/audio.h"
 #include "services/back_display/back_display.h"
 #include "services/desktop/desktop.h"
@@ -56,8 +70,30 @@ constexpr std::array<QuintorInternalApplication, 0> kDebugApps{};
 // Row 0 is the main application.
 constexpr auto kApps = std::to_array<QuintorInternalApplication>({
     {orvo_app, "Orvo", "orvo", 4096, QuintorInternalApplicationFlagDefault},
+    {input_test_app, "Input Test", "input_test", 2048, QuintorInternalApplicationFlagDefault},
+    {animation_player_app, "AnimationPlayer", "animation_player", 2048,
+     QuintorInternalApplicationFlagDefault},
+    {lottie_player_app, "Lottie Player", "lottie_player", 4096,
+     QuintorInternalApplicationFlagDefault},
+    {gui_test_app, "Gui Test", "gui_test", 4096, QuintorInternalApplicationFlagDefault},
+    {light_sensor_test_app, "LightSensorTest", "light_sensor_test", 2048,
+     QuintorInternalApplicationFlagDefault},
+    {front_display_test_app, "FrontDisplayTest", "front_display_test", 2048,
+     QuintorInternalApplicationFlagDefault},
+    {back_display_test, "BackDisplayTest", "back_display_test", 4096,
+     QuintorInternalApplicationFlagDefault},
     {soft_off_app, "Software Power Off", "soft_off", 2048, QuintorInternalApplicationFlagDefault},
+    {canvas_app, "Canvas", "canvas", 2048, QuintorInternalApplicationFlagDefault},
     {dummy_app, "Dummy", "dummy", 2048, QuintorInternalApplicationFlagDefault},
+    {sound_app, "Sound", "sound", 2048, QuintorInternalApplicationFlagDefault},
+    {ble_per_test_app, "Ble PER Test", "ble_per_test", 2048, QuintorInternalApplicationFlagDefault},
+    {storage_benchmark, "StorageBenchmark", "storage_benchmark", 4096,
+     QuintorInternalApplicationFlagDefault},
+    {wifi_per_test_app, "WiFi PER Test", "wifi_per_test", 2048,
+     QuintorInternalApplicationFlagDefault},
+    {wifi_adaptive_test_app, "WiFi Adaptive Test", "wifi_adaptive_test", 2048,
+     QuintorInternalApplicationFlagDefault},
+    {power_test_app, "Power", "power_test", 2048, QuintorInternalApplicationFlagDefault},
 });
 
 constexpr std::array<QuintorInternalCommandApplication, 0> kCliCommands{};

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -113,7 +114,9 @@ void handle(FrontDisplaySrv* front_display, const FrontDisplayMessage& message) 
         front_display->send_in_progress = false;
         break;
     case FrontDisplayMessageTypeBrightness:
-        front_display->brightness_override = message.brightness;
+        // The getter reads it from other threads.
+        std::atomic_ref<uint8_t>(front_display->brightness_override)
+            .store(message.brightness, std::memory_order_relaxed);
         if(json_config_write_single_int(FRONT_DISPLAY_CONFIG_PATH,
                                         FRONT_DISPLAY_CONFIG_KEY_BRIGHTNESS,
                                         message.brightness) != JsonConfigStatusOk)
@@ -222,7 +225,8 @@ void front_display_set_brightness(FrontDisplaySrv* front_display, uint8_t bright
 
 uint8_t front_display_get_brightness_setting(FrontDisplaySrv* front_display) {
     tovi_check(front_display);
-    return front_display->brightness_override;
+    return std::atomic_ref<uint8_t>(front_display->brightness_override)
+        .load(std::memory_order_relaxed);
 }
 
 int32_t front_display_srv(void*) {

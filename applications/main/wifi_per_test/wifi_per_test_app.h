@@ -1,0 +1,16 @@
+#pragma once
+
+// The WiFi packet error rate test: says that WiFi is not available.
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Application body; `args` is ignored.
+int32_t wifi_per_test_app(void* args);
+
+#ifdef __cplusplus
+}
+#endif
