@@ -130,10 +130,12 @@ TEST(SimulatorUsb, EachSourceEndsInItsContractAndBadArgumentsChangeNothing) {
         EXPECT_EQ(number(state, "current_ma"), c.current_ma);
         if(c.vbus) {
             // The firmware sees the same contract and sets the charger's
-            // input limit from it.
+            // input limit from it. The two are read one after the other,
+            // so both are waited for: the limit may follow between reads.
             FirmwareContract seen = firmware_contract(dir);
             double limit = charger_input_limit(dir);
-            for(int i = 0; i < 500 && (limit != c.current_ma || seen.voltage_mv != c.voltage_mv);
+            for(int i = 0; i < 500 && (limit != c.current_ma || seen.voltage_mv != c.voltage_mv ||
+                                       seen.current_ma != c.current_ma);
                 i++) {
                 std::this_thread::sleep_for(20ms);
                 seen = firmware_contract(dir);
