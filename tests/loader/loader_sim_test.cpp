@@ -122,10 +122,8 @@ TEST_F(LoaderSim, TheSwitchPicksTheApplicationAndTheDefaultReturnsAfterAnyEnd) {
         EXPECT_TRUE(wait_for(started)) << position << "\n" << sim->output();
     }
 
-    // The menu: two steps on is Dummy; it ends with Back and the menu
-    // returns.
-    ctl("encoder 1");
-    ctl("encoder 1");
+    // The menu: Dummy is row 10; it ends with Back and the menu returns.
+    ctl("encoder 10");
     ctl("click ok");
     ASSERT_TRUE(wait_for("Starting Dummy", 2)) << sim->output();
     ctl("click back");

@@ -3,8 +3,31 @@
 #include <cstring>
 
 #include "main/app_kit/text_screen.h"
+#include "services/desktop/desktop.h"
+#include "tovi/core/record.h"
 
 namespace {
+
+// The mode switch is one of the keys under test: while this runs, the
+// desktop must not act on it.
+class DesktopPin {
+public:
+    DesktopPin() {
+        if(!tovi_record_exists(RECORD_DESKTOP)) return;
+        desktop_ = static_cast<Desktop*>(tovi_record_open(RECORD_DESKTOP));
+        desktop_pin_current_app(desktop_, true);
+    }
+    ~DesktopPin() {
+        if(!desktop_) return;
+        desktop_pin_current_app(desktop_, false);
+        tovi_record_close(RECORD_DESKTOP);
+    }
+    DesktopPin(const DesktopPin&) = delete;
+    DesktopPin& operator=(const DesktopPin&) = delete;
+
+private:
+    Desktop* desktop_ = nullptr;
+};
 
 // "InputKeyOk" -> "Ok", "InputTypeShort" -> "Short".
 const char* short_name(const char* name, const char* prefix) {
@@ -16,6 +39,7 @@ const char* short_name(const char* name, const char* prefix) {
 
 extern "C" int32_t input_test_app(void* args) {
     (void)args;
+    DesktopPin pin;
     app_kit::TextScreen screen;
     uint32_t count = 0;
     screen.set_text(GuiDisplayIdFront, "Press keys");
