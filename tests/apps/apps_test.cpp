@@ -48,8 +48,11 @@ public:
     }
     ~AudioStandIn() {
         tovi_record_destroy(RECORD_AUDIO);
+        // A Stop with a result to fill is none the service sends: the end.
+        bool ended = false;
         AudioMessage end{};
-        end.type = kEnd;
+        end.type = AudioMessageTypeStop;
+        end.result = &ended;
         tovi_message_queue_put(audio_->message_queue, &end, ToviWaitForever);
         tovi_thread_join(thread_);
         tovi_thread_free(thread_);
@@ -72,14 +75,12 @@ public:
     }
 
 private:
-    static constexpr auto kEnd = static_cast<AudioMessageType>(99);
-
     static int32_t body(void* context) {
         auto* self = static_cast<AudioStandIn*>(context);
         for(;;) {
             AudioMessage message{};
             tovi_message_queue_get(self->audio_->message_queue, &message, ToviWaitForever);
-            if(message.type == kEnd) return 0;
+            if(message.type == AudioMessageTypeStop && message.result) return 0;
             {
                 std::lock_guard guard(self->lock_);
                 switch(message.type) {
@@ -491,7 +492,8 @@ TEST_F(AppsTest, SoundPlaysTheChosenFileStopsAndStepsTheVolume) {
 
     test::publish_input(InputKeyStart, InputTypeShort, 3);
     EXPECT_TRUE(wait_text(GuiDisplayIdFront, "^Stopped\n")) << text(GuiDisplayIdFront);
-    EXPECT_EQ(audio->stops(), 1);
+    // A stop is queued without waiting: the stand-in counts it a moment later.
+    EXPECT_TRUE(eventually([&] { return audio->stops() == 1; }));
     EXPECT_EQ(audio->played().size(), 1u);
 
     // The volume mode: the list hides and Up and Down change the volume.
@@ -511,7 +513,8 @@ TEST_F(AppsTest, SoundPlaysTheChosenFileStopsAndStepsTheVolume) {
 
     test::publish_input(InputKeyBack, InputTypeShort, 21);
     ASSERT_TRUE(ends_within(kPatience));
-    EXPECT_EQ(audio->stops(), 2);  // nothing plays on after the end
+    // Nothing plays on after the end.
+    EXPECT_TRUE(eventually([&] { return audio->stops() == 2; })) << audio->stops();
 }
 
 }  // namespace
