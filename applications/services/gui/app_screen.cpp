@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "services/gui/modules/label.h"
 #include "tovi/core/check.h"
 #include "tovi/core/log.h"
 #include "tovi/core/message_queue.h"
@@ -107,6 +108,35 @@ void app_screen_run(AppScreen* screen) {
 void app_screen_stop(AppScreen* screen) {
     tovi_check(screen);
     tovi_event_loop_stop(screen->event_loop);
+}
+
+int32_t app_screen_show_text(const char* front, const char* back) {
+    tovi_check(front);
+    AppScreen* screen = app_screen_alloc();
+    Gui* gui = app_screen_get_gui(screen);
+    const char* texts[GuiDisplayIdMax] = {front, back};
+    Label* labels[GuiDisplayIdMax] = {};
+
+    gui_lock(gui);
+    for(uint8_t display = 0; display < GuiDisplayIdMax; display++) {
+        if(!texts[display]) continue;
+        labels[display] =
+            label_alloc(app_screen_get_root(screen, static_cast<GuiDisplayId>(display)));
+        label_set_text(labels[display], texts[display]);
+        label_set_text_align(labels[display], TextAlignCenter);
+        widget_set_align(label_get_base(labels[display]), AlignCenter);
+    }
+    gui_unlock(gui);
+
+    app_screen_run(screen);
+
+    gui_lock(gui);
+    for(Label* label : labels) {
+        if(label) label_free(label);
+    }
+    gui_unlock(gui);
+    app_screen_free(screen);
+    return 0;
 }
 
 }  // extern "C"

@@ -41,6 +41,11 @@ void app_screen_run(AppScreen* screen);
 // Any thread.
 void app_screen_stop(AppScreen* screen);
 
+// A whole application of fixed text: `front` centred on the front display
+// and `back` (null: nothing) on the back one until the screen is done.
+// Returns 0, the body's result.
+int32_t app_screen_show_text(const char* front, const char* back);
+
 #ifdef __cplusplus
 }
 #endif
