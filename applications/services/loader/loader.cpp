@@ -33,6 +33,22 @@ void send_and_wait(Loader* loader, LoaderMessage& message) {
     tovi_api_lock_wait_unlock_and_free(message.api_lock);
 }
 
+// A request whose answer is a status.
+LoaderStatus ask_status(Loader* loader, LoaderMessage& message) {
+    LoaderMessageLoaderStatusResult result{};
+    message.status_value = &result;
+    send_and_wait(loader, message);
+    return result.value;
+}
+
+// A request whose answer is a yes or no.
+bool ask_bool(Loader* loader, LoaderMessage& message) {
+    LoaderMessageBoolResult result{};
+    message.bool_value = &result;
+    send_and_wait(loader, message);
+    return result.value;
+}
+
 // ---- The loader's thread ----
 
 void publish(Loader* loader, LoaderEventType type) {
@@ -244,31 +260,22 @@ LoaderStatus loader_start(Loader* loader,
                           const char* args,
                           ToviString* error_message) {
     tovi_check(name);
-    LoaderMessageLoaderStatusResult result{};
     LoaderMessage message{};
     message.type = LoaderMessageTypeStart;
     message.start = {name, args, error_message};
-    message.status_value = &result;
-    send_and_wait(loader, message);
-    return result.value;
+    return ask_status(loader, message);
 }
 
 LoaderStatus loader_stop(Loader* loader) {
-    LoaderMessageLoaderStatusResult result{};
     LoaderMessage message{};
     message.type = LoaderMessageTypeStop;
-    message.status_value = &result;
-    send_and_wait(loader, message);
-    return result.value;
+    return ask_status(loader, message);
 }
 
 bool loader_lock(Loader* loader) {
-    LoaderMessageBoolResult result{};
     LoaderMessage message{};
     message.type = LoaderMessageTypeLock;
-    message.bool_value = &result;
-    send_and_wait(loader, message);
-    return result.value;
+    return ask_bool(loader, message);
 }
 
 void loader_unlock(Loader* loader) {
@@ -278,23 +285,17 @@ void loader_unlock(Loader* loader) {
 }
 
 bool loader_is_locked(Loader* loader) {
-    LoaderMessageBoolResult result{};
     LoaderMessage message{};
     message.type = LoaderMessageTypeIsLocked;
-    message.bool_value = &result;
-    send_and_wait(loader, message);
-    return result.value;
+    return ask_bool(loader, message);
 }
 
 bool loader_get_application_name(Loader* loader, ToviString* name) {
     tovi_check(name);
-    LoaderMessageBoolResult result{};
     LoaderMessage message{};
     message.type = LoaderMessageTypeGetApplicationName;
     message.application_name = name;
-    message.bool_value = &result;
-    send_and_wait(loader, message);
-    return result.value;
+    return ask_bool(loader, message);
 }
 
 ToviPubSub* loader_get_pubsub(Loader* loader) {
