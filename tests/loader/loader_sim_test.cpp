@@ -122,10 +122,10 @@ TEST_F(LoaderSim, TheSwitchPicksTheApplicationAndTheDefaultReturnsAfterAnyEnd) {
         EXPECT_TRUE(wait_for(started)) << position << "\n" << sim->output();
     }
 
-    // The menu: two steps on is Dummy; it ends with Back and the menu
-    // returns.
-    ctl("encoder 1");
-    ctl("encoder 1");
+    // The menu: Dummy is row 10 of the table, ten steps on; it ends with
+    // Back and the menu returns.
+    for(int step = 0; step < 10; step++)
+        ctl("encoder 1");
     ctl("click ok");
     ASSERT_TRUE(wait_for("Starting Dummy", 2)) << sim->output();
     ctl("click back");
