@@ -83,6 +83,10 @@ TEST_F(DesktopTest, AnUnknownApplicationIsExplainedByTheMessageUntilBack) {
     ASSERT_TRUE(wait_running("Orvo"));
     ASSERT_TRUE(desktop_replace_current_app(desktop, "x", nullptr));
     ASSERT_TRUE(wait_running("Message"));
+    // The loader names it as it starts; its body records a moment later.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while(!test_apps::recorded().seen && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
     EXPECT_EQ(test_apps::recorded().text,
               std::optional<std::string>("Application \"x\" not found"));
 

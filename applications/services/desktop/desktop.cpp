@@ -142,7 +142,9 @@ void on_input_event(const void* message, void* context) {
 void on_loader_event(const void* message, void* context) {
     auto* desktop = static_cast<Desktop*>(context);
     if(static_cast<const LoaderEvent*>(message)->type != LoaderEventTypeApplicationStopped) return;
-    tovi_check(tovi_semaphore_acquire(desktop->exit_semaphore, 0) == ToviStatusOk);
+    // Already taken: an end not yet handled is pending, and handling it
+    // restarts an application for this end too.
+    (void)tovi_semaphore_acquire(desktop->exit_semaphore, 0);
 }
 
 // ---- Loop handlers ----
@@ -187,8 +189,10 @@ void on_start_timer(void* context) {
 
 void on_application_stopped(void* object, void* context) {
     auto* desktop = static_cast<Desktop*>(context);
-    replace_behind_overlay(desktop);
+    // Given back first: an application that ends while this one is being
+    // replaced (one that returns at once) is seen as an end of its own.
     tovi_check(tovi_semaphore_release(static_cast<ToviSemaphore*>(object)) == ToviStatusOk);
+    replace_behind_overlay(desktop);
 }
 
 }  // namespace
