@@ -2,6 +2,7 @@
 
 #include "gui_theme_styles.h"
 #include "lvgl_fonts.h"
+#include "main/orvo/widgets/timer_card.h"
 #include "main/orvo/widgets/timer_label.h"
 #include "services/gui/modules/app_title_card.h"
 #include "services/gui/modules/label.h"
@@ -202,6 +203,8 @@ const BackRow kBackRows[] = {
      [](const GuiThemeBackStyles& s, lv_obj_t* obj) { add(obj, s.app_title_card); }},
     {&app_title_card_label_lvgl_class,
      [](const GuiThemeBackStyles& s, lv_obj_t* obj) { add(obj, s.app_title_card_label); }},
+    {&timer_card_lvgl_class,
+     [](const GuiThemeBackStyles& s, lv_obj_t* obj) { add(obj, s.timer_card); }},
 };
 
 // A screen (an object without parent) is styled as one whatever its class.
