@@ -2,6 +2,8 @@
 
 #include "gui_theme_styles.h"
 #include "lvgl_fonts.h"
+#include "main/orvo/widgets/timer_card.h"
+#include "main/orvo/widgets/timer_label.h"
 #include "services/gui/modules/app_title_card.h"
 #include "services/gui/modules/label.h"
 #include "services/gui/modules/menu.h"
@@ -117,6 +119,8 @@ const FrontRow kFrontRows[] = {
      [](const GuiThemeFrontStyles& s, lv_obj_t* obj) { add(obj, s.normal, LV_STATE_DISABLED); }},
     {&app_title_card_lvgl_class,
      [](const GuiThemeFrontStyles& s, lv_obj_t* obj) { add(obj, s.app_title_card); }},
+    {&timer_label_lvgl_class,
+     [](const GuiThemeFrontStyles& s, lv_obj_t* obj) { add(obj, s.timer_label); }},
 };
 
 // The three lists look alike on the back display.
@@ -199,6 +203,8 @@ const BackRow kBackRows[] = {
      [](const GuiThemeBackStyles& s, lv_obj_t* obj) { add(obj, s.app_title_card); }},
     {&app_title_card_label_lvgl_class,
      [](const GuiThemeBackStyles& s, lv_obj_t* obj) { add(obj, s.app_title_card_label); }},
+    {&timer_card_lvgl_class,
+     [](const GuiThemeBackStyles& s, lv_obj_t* obj) { add(obj, s.timer_card); }},
 };
 
 // A screen (an object without parent) is styled as one whatever its class.
