@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -28,6 +30,9 @@ constexpr size_t kHostStackFactor = 16;
 // that are running it.
 constexpr size_t kStackFillMargin = 4096;
 constexpr uint8_t kStackFillByte = 0xA5;
+// A host short of threads is given this long to recover.
+constexpr int kCreateRetries = 100;
+constexpr auto kCreateRetryPause = std::chrono::milliseconds(10);
 
 struct Registry {
     std::mutex lock;
@@ -184,6 +189,13 @@ PortTask* port_task_create(const PortTaskConfig* config) {
     {
         std::lock_guard guard(registry().lock);
         int error = pthread_create(&raw->thread, &attr, host::task_trampoline, raw);
+        // The host may be short of threads for a moment (another process's
+        // burst, threads of a reset still being reaped): try again for a
+        // while before giving up.
+        for(int retry = 0; error == EAGAIN && retry < host::kCreateRetries; retry++) {
+            std::this_thread::sleep_for(host::kCreateRetryPause);
+            error = pthread_create(&raw->thread, &attr, host::task_trampoline, raw);
+        }
         if(error != 0) host::kernel_fatal("cannot create a host thread: %s", strerror(error));
         registry().tasks.push_back(raw);
     }
