@@ -118,12 +118,4 @@ void TextScreen::on_posted(void* object, void* context) {
     if(self->post_handler_) self->post_handler_(value);
 }
 
-int32_t show_message(const char* front, const char* back) {
-    TextScreen screen;
-    screen.set_text(GuiDisplayIdFront, "%s", front);
-    screen.set_text(GuiDisplayIdBack, "%s\n\nBack: exit", back);
-    screen.run();
-    return 0;
-}
-
 }  // namespace app_kit

@@ -64,7 +64,4 @@ private:
     std::function<void(uint32_t)> post_handler_;
 };
 
-// Fixed texts until Back or the exit signal; returns 0 for the body.
-int32_t show_message(const char* front, const char* back);
-
 }  // namespace app_kit
