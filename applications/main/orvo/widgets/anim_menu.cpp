@@ -76,9 +76,7 @@ const lv_obj_class_t anim_menu_lvgl_class = {
 };
 
 AnimMenu* anim_menu_alloc(Widget* parent) {
-    tovi_check(parent);
-    lv_obj_t* obj = lv_obj_class_create_obj(&anim_menu_lvgl_class, &parent->obj);
-    lv_obj_class_init_obj(obj);
+    lv_obj_t* obj = widget_create_obj(&anim_menu_lvgl_class, parent);
     return as_menu(obj);
 }
 

@@ -105,9 +105,7 @@ const lv_obj_class_t overview_label_lvgl_class = {
 };
 
 OverviewLabel* overview_label_alloc(Widget* parent) {
-    tovi_check(parent);
-    lv_obj_t* obj = lv_obj_class_create_obj(&overview_label_lvgl_class, &parent->obj);
-    lv_obj_class_init_obj(obj);
+    lv_obj_t* obj = widget_create_obj(&overview_label_lvgl_class, parent);
     auto* ol = as_overview_label(obj);
     widget_set_scrollbar_mode(&ol->base, WidgetScrollBarModeOff);
     return ol;

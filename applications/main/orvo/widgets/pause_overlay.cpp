@@ -138,9 +138,7 @@ const lv_obj_class_t pause_overlay_lvgl_class = {
 };
 
 PauseOverlay* pause_overlay_alloc(Widget* parent) {
-    tovi_check(parent);
-    lv_obj_t* obj = lv_obj_class_create_obj(&pause_overlay_lvgl_class, &parent->obj);
-    lv_obj_class_init_obj(obj);
+    lv_obj_t* obj = widget_create_obj(&pause_overlay_lvgl_class, parent);
     auto* overlay = as_overlay(obj);
     widget_set_scrollbar_mode(&overlay->base, WidgetScrollBarModeOff);
     return overlay;

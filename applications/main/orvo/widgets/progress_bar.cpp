@@ -57,9 +57,7 @@ const lv_obj_class_t progress_bar_lvgl_class = {
 };
 
 ProgressBar* progress_bar_alloc(Widget* parent) {
-    tovi_check(parent);
-    lv_obj_t* obj = lv_obj_class_create_obj(&progress_bar_lvgl_class, &parent->obj);
-    lv_obj_class_init_obj(obj);
+    lv_obj_t* obj = widget_create_obj(&progress_bar_lvgl_class, parent);
     auto* pb = as_progress_bar(obj);
     widget_set_scrollbar_mode(&pb->base, WidgetScrollBarModeOff);
     return pb;

@@ -138,9 +138,7 @@ const lv_obj_class_t progress_view_lvgl_class = {
 };
 
 ProgressView* progress_view_alloc(Widget* parent) {
-    tovi_check(parent);
-    lv_obj_t* obj = lv_obj_class_create_obj(&progress_view_lvgl_class, &parent->obj);
-    lv_obj_class_init_obj(obj);
+    lv_obj_t* obj = widget_create_obj(&progress_view_lvgl_class, parent);
     auto* pv = as_progress_view(obj);
     widget_set_scrollbar_mode(&pv->base, WidgetScrollBarModeOff);
     return pv;

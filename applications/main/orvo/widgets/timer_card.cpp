@@ -154,9 +154,7 @@ const lv_obj_class_t timer_card_lvgl_class = {
 };
 
 TimerCard* timer_card_alloc(Widget* parent) {
-    tovi_check(parent);
-    lv_obj_t* obj = lv_obj_class_create_obj(&timer_card_lvgl_class, &parent->obj);
-    lv_obj_class_init_obj(obj);
+    lv_obj_t* obj = widget_create_obj(&timer_card_lvgl_class, parent);
     auto* card = as_card(obj);
     widget_set_scrollbar_mode(&card->base, WidgetScrollBarModeOff);
     return card;

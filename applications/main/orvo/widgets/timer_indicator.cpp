@@ -78,9 +78,7 @@ const lv_obj_class_t timer_indicator_lvgl_class = {
 };
 
 TimerIndicator* timer_indicator_alloc(Widget* parent) {
-    tovi_check(parent);
-    lv_obj_t* obj = lv_obj_class_create_obj(&timer_indicator_lvgl_class, &parent->obj);
-    lv_obj_class_init_obj(obj);
+    lv_obj_t* obj = widget_create_obj(&timer_indicator_lvgl_class, parent);
     return as_indicator(obj);
 }
 

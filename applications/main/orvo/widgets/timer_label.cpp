@@ -89,9 +89,7 @@ const lv_obj_class_t timer_label_lvgl_class = {
 };
 
 TimerLabel* timer_label_alloc(Widget* parent) {
-    tovi_check(parent);
-    lv_obj_t* obj = lv_obj_class_create_obj(&timer_label_lvgl_class, &parent->obj);
-    lv_obj_class_init_obj(obj);
+    lv_obj_t* obj = widget_create_obj(&timer_label_lvgl_class, parent);
     auto* tl = as_timer_label(obj);
     widget_set_scrollbar_mode(&tl->base, WidgetScrollBarModeOff);
     return tl;

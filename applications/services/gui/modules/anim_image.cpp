@@ -169,9 +169,7 @@ const lv_obj_class_t anim_image_lvgl_class = {
 };
 
 AnimImage* anim_image_alloc(Widget* parent) {
-    tovi_check(parent);
-    lv_obj_t* obj = lv_obj_class_create_obj(&anim_image_lvgl_class, &parent->obj);
-    lv_obj_class_init_obj(obj);
+    lv_obj_t* obj = widget_create_obj(&anim_image_lvgl_class, parent);
     return as_anim_image(obj);
 }
 

@@ -52,9 +52,7 @@ const lv_obj_class_t app_title_card_label_lvgl_class = {
 };
 
 AppTitleCard* app_title_card_alloc(Widget* parent) {
-    tovi_check(parent);
-    lv_obj_t* obj = lv_obj_class_create_obj(&app_title_card_lvgl_class, &parent->obj);
-    lv_obj_class_init_obj(obj);
+    lv_obj_t* obj = widget_create_obj(&app_title_card_lvgl_class, parent);
     return reinterpret_cast<AppTitleCard*>(obj);
 }
 

@@ -53,10 +53,8 @@ const lv_obj_class_t canvas_lvgl_class = {
 };
 
 Canvas* canvas_alloc(Widget* parent, int32_t width, int32_t height) {
-    tovi_check(parent);
     tovi_check(width > 0 && height > 0);
-    lv_obj_t* obj = lv_obj_class_create_obj(&canvas_lvgl_class, &parent->obj);
-    lv_obj_class_init_obj(obj);
+    lv_obj_t* obj = widget_create_obj(&canvas_lvgl_class, parent);
     auto* canvas = reinterpret_cast<Canvas*>(obj);
     canvas->draw_buf =
         lv_draw_buf_create(static_cast<uint32_t>(width), static_cast<uint32_t>(height),

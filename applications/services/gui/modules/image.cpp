@@ -30,9 +30,7 @@ const lv_obj_class_t image_lvgl_class = {
 };
 
 Image* image_alloc(Widget* parent) {
-    tovi_check(parent);
-    lv_obj_t* obj = lv_obj_class_create_obj(&image_lvgl_class, &parent->obj);
-    lv_obj_class_init_obj(obj);
+    lv_obj_t* obj = widget_create_obj(&image_lvgl_class, parent);
     return reinterpret_cast<Image*>(obj);
 }
 

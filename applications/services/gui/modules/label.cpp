@@ -71,9 +71,7 @@ const lv_obj_class_t label_lvgl_class = {
 };
 
 Label* label_alloc(Widget* parent) {
-    tovi_check(parent);
-    lv_obj_t* obj = lv_obj_class_create_obj(&label_lvgl_class, &parent->obj);
-    lv_obj_class_init_obj(obj);
+    lv_obj_t* obj = widget_create_obj(&label_lvgl_class, parent);
     return as_label(obj);
 }
 

@@ -92,9 +92,7 @@ const lv_obj_class_t nav_bar_lvgl_class = {
 };
 
 NavBar* nav_bar_alloc(Widget* parent) {
-    tovi_check(parent);
-    lv_obj_t* obj = lv_obj_class_create_obj(&nav_bar_lvgl_class, &parent->obj);
-    lv_obj_class_init_obj(obj);
+    lv_obj_t* obj = widget_create_obj(&nav_bar_lvgl_class, parent);
     return as_nav_bar(obj);
 }
 

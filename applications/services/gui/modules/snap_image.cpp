@@ -103,9 +103,7 @@ const lv_obj_class_t snap_image_lvgl_class = {
 };
 
 SnapImage* snap_image_alloc(Widget* parent) {
-    tovi_check(parent);
-    lv_obj_t* obj = lv_obj_class_create_obj(&snap_image_lvgl_class, &parent->obj);
-    lv_obj_class_init_obj(obj);
+    lv_obj_t* obj = widget_create_obj(&snap_image_lvgl_class, parent);
     return reinterpret_cast<SnapImage*>(obj);
 }
 

@@ -41,10 +41,16 @@ const lv_obj_class_t widget_lvgl_class = {
     .theme_inheritable = LV_OBJ_CLASS_THEME_INHERITABLE_FALSE,
 };
 
-Widget* widget_alloc(Widget* parent) {
+lv_obj_t* widget_create_obj(const lv_obj_class_t* class_p, Widget* parent) {
+    tovi_check(class_p);
     tovi_check(parent);
-    lv_obj_t* obj = lv_obj_class_create_obj(&widget_lvgl_class, &parent->obj);
+    lv_obj_t* obj = lv_obj_class_create_obj(class_p, &parent->obj);
     lv_obj_class_init_obj(obj);
+    return obj;
+}
+
+Widget* widget_alloc(Widget* parent) {
+    lv_obj_t* obj = widget_create_obj(&widget_lvgl_class, parent);
     auto* widget = reinterpret_cast<Widget*>(obj);
     widget_set_scrollbar_mode(widget, WidgetScrollBarModeOff);
     return widget;

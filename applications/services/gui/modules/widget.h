@@ -57,6 +57,9 @@ extern const lv_obj_class_t widget_lvgl_class;
 
 // A plain widget under `parent`, scroll bar off.
 Widget* widget_alloc(Widget* parent);
+// An object of the widget class `class_p` under `parent` (required),
+// constructed and themed: the first step of every widget's alloc.
+lv_obj_t* widget_create_obj(const lv_obj_class_t* class_p, Widget* parent);
 // Deletes the object and its subtree, running every destructor.
 void widget_free(Widget* widget);
 
