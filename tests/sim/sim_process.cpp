@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -70,6 +71,8 @@ SimProcess::SimProcess(const std::vector<std::string>& arguments,
     }
     posix_spawn_file_actions_destroy(&actions);
     close(pipe_fds[1]);
+    stop_fd_ = eventfd(0, EFD_CLOEXEC);
+    if(stop_fd_ >= 0) reader_ = std::thread([this] { read_output(); });
 }
 
 SimProcess::~SimProcess() {
@@ -77,26 +80,43 @@ SimProcess::~SimProcess() {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
+    if(reader_.joinable()) {
+        uint64_t one = 1;
+        (void)!write(stop_fd_, &one, sizeof(one));
+        reader_.join();
+    }
+    if(stop_fd_ >= 0) close(stop_fd_);
     if(pidfd_ >= 0) close(pidfd_);
     if(output_fd_ >= 0) close(output_fd_);
 }
 
-bool SimProcess::read_some(Clock::time_point deadline) {
-    if(output_fd_ < 0) return false;
-    pollfd poll_fd{output_fd_, POLLIN, 0};
-    int ready = poll(&poll_fd, 1, remaining_ms(deadline));
-    if(ready < 0 && errno == EINTR) return true;
-    if(ready <= 0) return false;
+void SimProcess::read_output() {
+    pollfd poll_fds[2] = {{output_fd_, POLLIN, 0}, {stop_fd_, POLLIN, 0}};
     char buffer[4096];
-    ssize_t got = read(output_fd_, buffer, sizeof(buffer));
-    if(got < 0 && errno == EINTR) return true;
-    if(got <= 0) {
-        close(output_fd_);
-        output_fd_ = -1;
-        return false;
+    for(;;) {
+        int ready = poll(poll_fds, 2, -1);
+        if(ready < 0 && errno == EINTR) continue;
+        if(ready < 0 || poll_fds[1].revents) break;
+        ssize_t got = read(output_fd_, buffer, sizeof(buffer));
+        if(got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if(got <= 0) break;
+        std::lock_guard<std::mutex> hold(lock_);
+        output_.append(buffer, static_cast<size_t>(got));
+        grown_.notify_all();
     }
-    output_.append(buffer, static_cast<size_t>(got));
-    return true;
+    std::lock_guard<std::mutex> hold(lock_);
+    ended_ = true;
+    grown_.notify_all();
+}
+
+std::string SimProcess::output() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return output_;
+}
+
+void SimProcess::wait_for_end_of_output(Clock::time_point deadline) {
+    std::unique_lock<std::mutex> hold(lock_);
+    grown_.wait_until(hold, deadline, [this] { return ended_; });
 }
 
 bool SimProcess::wait_for_output(const std::string& text, std::chrono::milliseconds timeout) {
@@ -106,11 +126,22 @@ bool SimProcess::wait_for_output(const std::string& text, std::chrono::milliseco
 bool SimProcess::wait_for_output(const std::string& text,
                                  size_t times,
                                  std::chrono::milliseconds timeout) {
-    Clock::time_point deadline = Clock::now() + timeout;
-    while(occurrences(output_, text) < times) {
-        if(!read_some(deadline)) return occurrences(output_, text) >= times;
-    }
-    return true;
+    std::unique_lock<std::mutex> hold(lock_);
+    if(!reader_.joinable()) return occurrences(output_, text) >= times;
+    // Only what arrived since the last look needs searching again.
+    size_t found = 0;
+    size_t searched = 0;
+    auto seen_enough = [&] {
+        size_t from = searched >= text.size() ? searched - text.size() + 1 : 0;
+        for(size_t at = output_.find(text, from); at != std::string::npos;
+            at = output_.find(text, at + 1)) {
+            found++;
+        }
+        searched = output_.size();
+        return found >= times || ended_;
+    };
+    grown_.wait_for(hold, timeout, seen_enough);
+    return found >= times;
 }
 
 void SimProcess::send_signal(int signal) {
@@ -134,8 +165,7 @@ std::optional<int> SimProcess::wait_for_exit(std::chrono::milliseconds timeout) 
         exit_status_ = WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : std::nullopt;
     }
     // What it wrote last.
-    while(read_some(deadline)) {
-    }
+    wait_for_end_of_output(deadline);
     return exit_status_;
 }
 

@@ -1,12 +1,19 @@
 #pragma once
 
 // orvobar-sim in a child process, with its standard output read back.
+//
+// A reader thread drains the output all along: a simulator whose log fills
+// the pipe while the test is busy elsewhere (running the control client, say)
+// would otherwise stall on its next log line.
 
 #include <sys/types.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace test {
@@ -36,7 +43,8 @@ public:
     bool wait_for_output(const std::string& text, std::chrono::milliseconds timeout);
     // The same until `text` is there `times` times.
     bool wait_for_output(const std::string& text, size_t times, std::chrono::milliseconds timeout);
-    const std::string& output() const { return output_; }
+    // Everything read so far.
+    std::string output() const;
 
     void send_signal(int signal);
     // The exit status, or nothing when the simulator did not end in time or
@@ -44,15 +52,23 @@ public:
     std::optional<int> wait_for_exit(std::chrono::milliseconds timeout);
 
 private:
-    // Waits for output until `deadline`; false when nothing more can come.
-    bool read_some(Clock::time_point deadline);
+    void read_output();
+    // Until the output has ended or `deadline` has come.
+    void wait_for_end_of_output(Clock::time_point deadline);
 
     pid_t pid_ = -1;
     int output_fd_ = -1;
+    // Written to stop the reader.
+    int stop_fd_ = -1;
     int pidfd_ = -1;
     bool reaped_ = false;
     std::optional<int> exit_status_;
+
+    mutable std::mutex lock_;
+    std::condition_variable grown_;
     std::string output_;
+    bool ended_ = false;
+    std::thread reader_;
 };
 
 // orvobar-ctl run to completion (at most 30 seconds) on a data folder.

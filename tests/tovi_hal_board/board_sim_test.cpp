@@ -76,7 +76,7 @@ public:
     }
     std::optional<int> exit_status() { return sim_.wait_for_exit(kTimeout); }
 
-    const std::string& output() const { return sim_.output(); }
+    std::string output() const { return sim_.output(); }
     const std::filesystem::path& data() const { return data_.path(); }
 
 private:
