@@ -1,8 +1,7 @@
 #pragma once
 
-// The Orvo application, the Orvo position of the mode switch. Its timer
-// screens are not built yet: for now it shows "Orvo" until Back or the exit
-// signal.
+// The Orvo application, the Orvo position of the mode switch: the focus
+// timer on both displays, with status lights and sounds.
 
 #include <stdint.h>
 
@@ -10,7 +9,7 @@
 extern "C" {
 #endif
 
-// Application body (the "Orvo" row).
+// Application body (the "Orvo" row); the argument is ignored. Returns 0.
 int32_t orvo_app(void* context);
 
 #ifdef __cplusplus
