@@ -20,12 +20,12 @@
 #include <vector>
 
 #include "anim_file.h"
+#include "app_stand_ins.h"
 #include "applications.h"
 #include "gui_fixture.h"
 #include "host_sdmmc.h"
 #include "light_board.h"
 #include "main/app_kit/display_pattern.h"
-#include "services/audio/audio_i.h"
 #include "services/light_sensor/light_sensor_i.h"
 #include "tovi/core/thread.h"
 #include "tovi_hal_i2c.h"
@@ -35,81 +35,6 @@ namespace {
 
 using namespace std::chrono_literals;
 constexpr auto kPatience = 10s;
-
-// Published as "audio" while it lives: answers the calls and keeps what
-// was asked.
-class AudioStandIn {
-public:
-    AudioStandIn() : audio_(std::make_unique<Audio>()) {
-        audio_->message_queue = tovi_message_queue_alloc(4, sizeof(AudioMessage));
-        thread_ = tovi_thread_alloc_ex("AudioStandIn", 2048, body, this);
-        tovi_thread_start(thread_);
-        tovi_record_create(RECORD_AUDIO, audio_.get());
-    }
-    ~AudioStandIn() {
-        tovi_record_destroy(RECORD_AUDIO);
-        // A Stop with a result to fill is none the service sends: the end.
-        bool ended = false;
-        AudioMessage end{};
-        end.type = AudioMessageTypeStop;
-        end.result = &ended;
-        tovi_message_queue_put(audio_->message_queue, &end, ToviWaitForever);
-        tovi_thread_join(thread_);
-        tovi_thread_free(thread_);
-        tovi_message_queue_free(audio_->message_queue);
-    }
-    AudioStandIn(const AudioStandIn&) = delete;
-    AudioStandIn& operator=(const AudioStandIn&) = delete;
-
-    std::vector<std::string> played() {
-        std::lock_guard guard(lock_);
-        return played_;
-    }
-    int stops() {
-        std::lock_guard guard(lock_);
-        return stops_;
-    }
-    float volume() {
-        std::lock_guard guard(lock_);
-        return volume_;
-    }
-
-private:
-    static int32_t body(void* context) {
-        auto* self = static_cast<AudioStandIn*>(context);
-        for(;;) {
-            AudioMessage message{};
-            tovi_message_queue_get(self->audio_->message_queue, &message, ToviWaitForever);
-            if(message.type == AudioMessageTypeStop && message.result) return 0;
-            {
-                std::lock_guard guard(self->lock_);
-                switch(message.type) {
-                case AudioMessageTypePlayFile:
-                    self->played_.emplace_back(message.path);
-                    if(message.result) *message.result = true;
-                    break;
-                case AudioMessageTypeStop:
-                    self->stops_++;
-                    break;
-                case AudioMessageTypeSetVolume:
-                    self->volume_ = message.volume;
-                    break;
-                case AudioMessageTypeGetVolume:
-                    *message.volume_read = self->volume_;
-                    break;
-                }
-            }
-            if(message.lock) tovi_api_lock_unlock(message.lock);
-        }
-    }
-
-    std::unique_ptr<Audio> audio_;
-    ToviThread* thread_ = nullptr;
-    std::mutex lock_;
-    std::vector<std::string> played_;
-    int stops_ = 0;
-    float volume_ = 0.5f;
-};
 
 const QuintorInternalApplication& app(const char* appid) {
     for(size_t i = 0; i < QUINTOR_APPS_COUNT; i++) {
@@ -152,7 +77,8 @@ protected:
         // Not run: read by hand, before any application reads it.
         light_sensor = std::make_unique<test::LoopService<LightSensor>>(
             [] { return light_sensor_alloc(test::light_hub()); }, light_sensor_free, false);
-        audio = std::make_unique<AudioStandIn>();
+        audio = std::make_unique<test::AudioStandIn>();
+        lights = std::make_unique<test::StatusLightsStandIn>();
     }
 
     void TearDown() override {
@@ -162,6 +88,7 @@ protected:
             tovi_thread_join(thread);
             tovi_thread_free(thread);
         }
+        lights.reset();
         audio.reset();
         light_sensor.reset();
         sim::light_sensor_detach();
@@ -222,7 +149,8 @@ protected:
 
     std::shared_ptr<sim::Bh1730Model> light_model;
     std::unique_ptr<test::LoopService<LightSensor>> light_sensor;
-    std::unique_ptr<AudioStandIn> audio;
+    std::unique_ptr<test::AudioStandIn> audio;
+    std::unique_ptr<test::StatusLightsStandIn> lights;
     ToviThread* thread = nullptr;
 };
 

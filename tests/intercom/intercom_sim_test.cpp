@@ -207,11 +207,11 @@ TEST(SimulatorIntercom, WorldControlsRefuseCountsOutOfRange) {
         EXPECT_EQ(result.status, 1) << c.command;
         EXPECT_EQ(result.output, c.error) << c.command;
     }
-    // Nothing of it went to the device; the largest turn does, whole.
-    EXPECT_TRUE(wait_for_link(dir, "link running syncs 1 in 0 out 0 bad 0"));
+    // Nothing of it went to the device; the largest turn does, whole. (What
+    // comes in is the running application's status lights.)
+    EXPECT_TRUE(wait_for_link(dir, "out 0 bad 0"));
     EXPECT_EQ(test::run_ctl(dir, "encoder -1000").status, 0);
-    EXPECT_TRUE(wait_for_link(dir, "link running syncs 1 in 0 out 1000 bad 0"))
-        << test::run_ctl(dir, "coproc").output;
+    EXPECT_TRUE(wait_for_link(dir, "out 1000 bad 0")) << test::run_ctl(dir, "coproc").output;
     sim.send_signal(SIGINT);
     EXPECT_EQ(sim.wait_for_exit(kTimeout), 0);
 }

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "applications.h"
-#include "main/orvo/orvo_app.h"
+#include "services/gui/app_screen.h"
 #include "system/message/message_app.h"
 #include "tovi/core/event_loop.h"
 #include "tovi/core/kernel.h"
@@ -74,6 +74,12 @@ int32_t message(void* context) {
     return message_app(context);
 }
 
+// The desktop's default for the Orvo position: a screen that draws and ends
+// on Back or the exit signal. The real application has its own tests.
+int32_t orvo_stand_in(void*) {
+    return app_screen_show_text("Orvo", "Orvo");
+}
+
 constexpr QuintorInternalApplication row(ToviThreadCallback body,
                                          const char* name,
                                          const char* appid) {
@@ -85,7 +91,7 @@ constexpr std::array<QuintorInternalApplication, 0> kSettingsApps{};
 constexpr auto kSystemApps = std::to_array({row(message, "Message", "message")});
 constexpr std::array<QuintorInternalApplication, 0> kDebugApps{};
 constexpr auto kApps = std::to_array({
-    row(orvo_app, "Orvo", "orvo"),
+    row(orvo_stand_in, "Orvo", "orvo"),
     row(quick, "Quick", "quick"),
     row(looper, "Looper", "looper"),
     row(slow, "Slow", "slow"),
