@@ -4,7 +4,7 @@
 // computed. The coprocessor program takes the board's speed when it starts,
 // so it follows a new scale from its next start (reset, coproc-restart).
 
-#include <cstdio>
+#include <charconv>
 #include <string>
 
 #include "control.h"
@@ -17,9 +17,10 @@ namespace {
 
 bool clock_control(const ControlArgs& args, std::string& out) {
     if(args.size() == 1) {
+        // The shortest text that reads back as the same number.
         char text[32];
-        snprintf(text, sizeof(text), "%g\n", host_clock_get_scale());
-        out = text;
+        auto written = std::to_chars(text, text + sizeof(text), host_clock_get_scale());
+        out = std::string(text, written.ptr) + "\n";
         return true;
     }
     double scale = 0;
@@ -35,8 +36,8 @@ bool clock_control(const ControlArgs& args, std::string& out) {
 
 void register_clock_controls() {
     control_register({"clock", "[<scale>]",
-                      "run the clock scale times faster than real time (0.01 to 1000); alone, "
-                      "the scale",
+                      "run the clock scale times faster than real time (0.01 to 1000; the "
+                      "coprocessor follows from its next start); alone, the scale",
                       clock_control});
 }
 

@@ -28,7 +28,7 @@ TEST(SimulatorClock, ReadsSetsAndRefusesTheTimeScaleAtRunTime) {
     EXPECT_EQ(shown.status, 0) << shown.output;
     EXPECT_EQ(shown.output, "10\n") << "the --time-scale option's value";
 
-    for(const char* scale : {"0.01", "1000", "2.5"}) {
+    for(const char* scale : {"0.01", "1000", "123.456789", "2.5"}) {
         SCOPED_TRACE(scale);
         test::CtlResult set = test::run_ctl(dir, std::string("clock ") + scale);
         EXPECT_EQ(set.status, 0) << set.output;

@@ -8,10 +8,14 @@
 // DATA/audio.wav only while the audio interface plays: nothing is written
 // between sounds, so the file's sample position is not a time axis. A
 // position counts played audio only; the order of the sounds is what it
-// tells. Each sample is written twice, once per stereo slot, unchanged at
-// volume 1.0; a sound's end is padded with silence to the half-buffer's end.
-// A sound cut off by the next one stops at a half-buffer boundary, so at
-// least its first 2048 samples were played when it appears at all.
+// tells. The file starts anew at the first sound after the simulator starts
+// or resets (a reset replaces the process). Each sample is written twice, once per stereo slot,
+// unchanged at volume 1.0; a sound's end is padded with silence to the half-buffer's end. A sound
+// cut off by the next one stops at a half-buffer boundary, so at least its first 2048 samples were
+// played when it appears at all. At the end of a sound the audio service stops the interface one
+// half-buffer event later; at a fast clock the interface may play the stale half once more before
+// that stop lands; for a sound of at most two halves that half is its start, which reads as the
+// sound heard again. Check sounds with the clock at a moderate scale (`clock` control).
 //
 // Screens. Session goldens are taken at scale 1: one picture pixel per
 // device pixel, without the gaps that larger scales draw, so a tolerance's
