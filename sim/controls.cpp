@@ -5,6 +5,7 @@ namespace sim {
 void register_controls() {
     register_board_controls();
     register_card_controls();
+    register_clock_controls();
     register_coproc_controls();
     register_display_controls();
     register_display_state_controls();

@@ -11,6 +11,7 @@ void register_controls();
 // The areas.
 void register_board_controls();
 void register_card_controls();
+void register_clock_controls();
 void register_coproc_controls();
 void register_display_controls();
 void register_display_state_controls();
