@@ -44,6 +44,7 @@ void LedChainModel::feed(const uint8_t* bytes, size_t count) {
 
 void LedChainModel::end_of_stream() {
     std::lock_guard guard(lock_);
+    shift_pending();
     if(latch_cycles_ > 0) command(latch_cycles_);
     latch_cycles_ = 0;
     if(stream_bytes_ >= kFrameStreamBytes) frames_++;
@@ -58,17 +59,29 @@ void LedChainModel::set_scan_table(const uint8_t* patterns) {
 
 void LedChainModel::clock(bool data, bool latch) {
     if(!latch && latch_cycles_ > 0) {
+        shift_pending();
         command(latch_cycles_);
         latch_cycles_ = 0;
     }
     // Every chip shifts on the clock: its top bit goes on down the chain.
-    bool carry = data;
+    pending_bits_ = (pending_bits_ << 1) | (data ? 1 : 0);
+    if(++pending_count_ == 16) shift_pending();
+    if(latch) latch_cycles_++;
+}
+
+void LedChainModel::shift_pending() {
+    const int count = pending_count_;
+    if(count == 0) return;
+    // `count` clocks at once: each chip takes the top `count` bits of the
+    // one before it (the first takes the new data) and passes its own on.
+    uint32_t carry = pending_bits_;
     for(Chip& chip : chips_) {
-        const bool out = chip.shift & 0x8000;
-        chip.shift = static_cast<uint16_t>((chip.shift << 1) | (carry ? 1 : 0));
+        const uint32_t out = static_cast<uint32_t>(chip.shift) >> (16 - count);
+        chip.shift = static_cast<uint16_t>((static_cast<uint32_t>(chip.shift) << count) | carry);
         carry = out;
     }
-    if(latch) latch_cycles_++;
+    pending_bits_ = 0;
+    pending_count_ = 0;
 }
 
 void LedChainModel::command(int cycles) {

@@ -72,12 +72,19 @@ private:
     };
 
     void clock(bool data, bool latch);
+    // Applies the clocks gathered in pending_bits_ to the chain at once.
+    void shift_pending();
     void command(int cycles);
     bool line_lit(int line) const;
 
     mutable std::mutex lock_;
     std::array<Chip, kChips> chips_{};
     int latch_cycles_ = 0;
+    // Data bits clocked in but not yet shifted along the chain (oldest in
+    // the highest place), at most 16: the chain moves a word at a time
+    // instead of a bit at a time, with the same result.
+    uint32_t pending_bits_ = 0;
+    int pending_count_ = 0;
     unsigned vsyncs_ = 0;
     size_t stream_bytes_ = 0;
     unsigned frames_ = 0;
