@@ -6,7 +6,8 @@
 // speaker played. Screenshots are taken where the animations have come to
 // rest or loop slowly, so they repeat almost exactly; the goldens allow a
 // few differing pixels (a frame's phase), while distinct screens differ in
-// at least 12 % of the front's pixels and 3 % of the back's.
+// at least 12 % of the front's pixels (the back's set-up screens only in
+// 3 %, but their fronts tell them apart).
 
 #include <gtest/gtest.h>
 
@@ -31,8 +32,9 @@ constexpr auto kTimeout = 60s;
 // While an interval runs out; the sounds stay reliable at this speed.
 constexpr const char* kCountdownClock = "4";
 constexpr test::Tolerance kFrontTolerance = {0.08, 64};
-// The back panel's picture is dim: its grays differ by small steps.
-constexpr test::Tolerance kBackTolerance = {0.02, 8};
+// The back panel's picture is dim: its grays differ by small steps. Its
+// timer card carries a double-size copy of the animated front.
+constexpr test::Tolerance kBackTolerance = {0.06, 8};
 
 const std::string kCard = ORVOBAR_CARD_CONTENT "/apps_assets/orvo/sounds/";
 
