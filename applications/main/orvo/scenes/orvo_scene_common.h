@@ -16,6 +16,10 @@ State* orvo_scene_state(OrvoApp* app) {
 void orvo_scene_add_input(OrvoApp* app, GuiInputCallback callback);
 void orvo_scene_remove_input(OrvoApp* app, GuiInputCallback callback);
 
+// GUI thread: a Short press of Start becomes OrvoCustomEventStartShortPressed
+// (the scenes that wait for a time or for Start).
+bool orvo_scene_start_short_input(const InputEvent* event, void* context);
+
 // Whether `event` is a press of `key` of `type`.
 inline bool orvo_is_key(const InputEvent* event, InputKey key, InputType type) {
     return event->key == key && event->type == type;

@@ -17,13 +17,6 @@ struct OrvoSceneOverview {
     RunLater* run_later;
 };
 
-// GUI thread.
-bool on_input(const InputEvent* event, void* context) {
-    if(!orvo_is_key(event, InputKeyStart, InputTypeShort)) return false;
-    orvo_send_custom_event(static_cast<OrvoApp*>(context), OrvoCustomEventStartShortPressed);
-    return true;
-}
-
 void go_to_timer(OrvoApp* app, OrvoTransitionType transition) {
     orvo_prepare_transition(app, transition);
     scene_manager_next_scene(app->scene_manager, OrvoAppSceneIdTimer);
@@ -48,7 +41,7 @@ void orvo_scene_overview_on_enter(void* context) {
     overview_label_set_intervals(state->front_overview_label, config.work_time_mn,
                                  config.rest_time_mn);
     gui_unlock(app->gui);
-    orvo_scene_add_input(app, on_input);
+    orvo_scene_add_input(app, orvo_scene_start_short_input);
     state->run_later = run_later(app->event_loop, on_shown, app, kShowMs);
     orvo_start_transition(app);
 }
@@ -67,7 +60,7 @@ bool orvo_scene_overview_on_event(const SceneManagerEvent* event, void* context)
 void orvo_scene_overview_on_exit(void* context) {
     auto* app = static_cast<OrvoApp*>(context);
     auto* state = orvo_scene_state<OrvoSceneOverview>(app);
-    orvo_scene_remove_input(app, on_input);
+    orvo_scene_remove_input(app, orvo_scene_start_short_input);
     run_later_cancel(state->run_later);
     gui_lock(app->gui);
     anim_image_free(state->front_bg_anim);

@@ -19,13 +19,6 @@ struct OrvoSceneProgress {
     RunLater* run_later;
 };
 
-// GUI thread.
-bool on_input(const InputEvent* event, void* context) {
-    if(!orvo_is_key(event, InputKeyStart, InputTypeShort)) return false;
-    orvo_send_custom_event(static_cast<OrvoApp*>(context), OrvoCustomEventStartShortPressed);
-    return true;
-}
-
 void go_to_next(OrvoApp* app, OrvoTransitionType transition) {
     orvo_prepare_transition(app, transition);
     scene_manager_next_scene(app->scene_manager, OrvoAppSceneIdNext);
@@ -64,7 +57,7 @@ void orvo_scene_progress_on_enter(void* context) {
         show_ms = kAfterRestMs;
         lights = OrvoStatusLightsTypeRest;
     }
-    orvo_scene_add_input(app, on_input);
+    orvo_scene_add_input(app, orvo_scene_start_short_input);
     state->run_later = run_later(app->event_loop, on_shown, app, show_ms);
     orvo_set_status_lights(app, lights);
     orvo_start_transition(app);
@@ -84,7 +77,7 @@ bool orvo_scene_progress_on_event(const SceneManagerEvent* event, void* context)
 void orvo_scene_progress_on_exit(void* context) {
     auto* app = static_cast<OrvoApp*>(context);
     auto* state = orvo_scene_state<OrvoSceneProgress>(app);
-    orvo_scene_remove_input(app, on_input);
+    orvo_scene_remove_input(app, orvo_scene_start_short_input);
     run_later_cancel(state->run_later);
     orvo_set_status_lights(app, OrvoStatusLightsTypeOff);
     gui_lock(app->gui);
