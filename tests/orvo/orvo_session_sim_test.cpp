@@ -210,6 +210,12 @@ TEST_F(OrvoSession, AnIntervalSessionFromSetUpToItsEnd) {
     std::this_thread::sleep_for(300ms);
     shoot("setup_timer");
     ctl("click back");  // saves
+    std::this_thread::sleep_for(300ms);
+    ctl("encoder 1");
+    ctl("click ok");
+    std::this_thread::sleep_for(500ms);
+    shoot("setup_theme");
+    ctl("click back");
     ctl("click back");
     std::this_thread::sleep_for(1500ms);
     shoot("start_again");
