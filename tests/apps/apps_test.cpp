@@ -179,7 +179,10 @@ TEST_P(AppEnding, DrawsAndEnds) {
     ASSERT_TRUE(wait_something_drawn()) << row.name;
     ASSERT_FALSE(ends_within(20ms));
     if(GetParam().ending == Ending::ExitSignal) {
-        EXPECT_TRUE(tovi_thread_signal(thread, ToviSignalExit, nullptr));
+        // As the loader does: an application may draw before its loop takes
+        // signals.
+        EXPECT_TRUE(
+            eventually([&] { return tovi_thread_signal(thread, ToviSignalExit, nullptr); }));
     } else if(strcmp(row.appid, "input_test") == 0) {
         // It shows Back like any key: only a Long press ends it.
         test::publish_input(InputKeyBack, InputTypeShort, 1);
