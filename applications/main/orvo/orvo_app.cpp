@@ -7,6 +7,7 @@
 #include "tovi/core/check.h"
 #include "tovi/core/log.h"
 #include "tovi/core/record.h"
+#include "tovi/core/thread.h"
 
 namespace {
 
@@ -85,6 +86,16 @@ void on_timer_reports(uint32_t events, void* context) {
     }
 }
 
+// The exit signal, from the thread that sends it: the loop stops, at once or
+// as soon as it runs. Taken from the first moment on, so that a stop right
+// after the start (the switch moved on) never reads as a refusal.
+bool on_signal(uint32_t signal, void* arg, void* context) {
+    (void)arg;
+    if(signal != ToviSignalExit) return false;
+    tovi_event_loop_stop(static_cast<ToviEventLoop*>(context));
+    return true;
+}
+
 void load_settings(OrvoApp* app) {
     if(orvo_settings_load(&app->settings)) {
         orvo_timer_set_config(app->orvo_timer, &app->settings.timer_config);
@@ -126,6 +137,7 @@ void build_frame(OrvoApp* app) {
 OrvoApp* orvo_app_alloc() {
     auto* app = new OrvoApp{};
     app->event_loop = tovi_event_loop_alloc();
+    tovi_thread_set_signal_callback(tovi_thread_get_current(), on_signal, app->event_loop);
     app->input_queue = tovi_message_queue_alloc(kQueueLength, sizeof(InputEvent));
     app->event_queue = tovi_message_queue_alloc(kQueueLength, sizeof(uint32_t));
     app->scene_manager = scene_manager_alloc(&orvo_scenes, OrvoAppSceneIdMax, app);
@@ -169,6 +181,7 @@ void orvo_app_free(OrvoApp* app) {
     tovi_event_loop_unsubscribe(app->event_loop, app->event_queue);
     tovi_message_queue_free(app->input_queue);
     tovi_message_queue_free(app->event_queue);
+    tovi_thread_set_signal_callback(tovi_thread_get_current(), nullptr, nullptr);
     tovi_event_loop_free(app->event_loop);
     delete app;
 }
