@@ -137,6 +137,31 @@ bool holds_open(long pid, const std::filesystem::path& path) {
     return false;
 }
 
+// Runs a world control, again while the coprocessor says the link is backed
+// up (a busy host: the firmware has not yet taken the reports before).
+test::CtlResult run_taken(const std::string& dir, const std::string& command) {
+    const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+    for(;;) {
+        test::CtlResult result = test::run_ctl(dir, command);
+        if(result.output.find("backed up") == std::string::npos ||
+           std::chrono::steady_clock::now() > deadline) {
+            return result;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
+// The number of the last key press in `log`, 0 before any.
+uint32_t last_sequence(const std::string& log) {
+    static const std::regex kSequence("sequence: ([0-9]+)");
+    uint32_t last = 0;
+    for(auto it = std::sregex_iterator(log.begin(), log.end(), kSequence);
+        it != std::sregex_iterator(); ++it) {
+        last = static_cast<uint32_t>(std::stoul((*it)[1]));
+    }
+    return last;
+}
+
 // Rapid input was lost: five quick clicks gave three presses, ten encoder
 // steps two; and the coprocessor program ignored the time scale, so the link
 // never synchronised at a fast clock.
@@ -155,17 +180,31 @@ TEST(SimulatorIntercom, EveryClickAndEncoderStepArrivesAtEveryClockSpeed) {
         ASSERT_TRUE(wait_for_link(dir, "link running")) << test::run_ctl(dir, "coproc").output;
         std::this_thread::sleep_for(100ms);
         std::string syncs = link_syncs(dir);
+        // A still application takes the keys: the timer's screens would
+        // animate at the clock's speed and leave the host no time for input.
+        ASSERT_EQ(test::run_ctl(dir, "switch status").status, 0);
+        ASSERT_TRUE(sim.wait_for_output("Starting Dummy", kTimeout)) << sim.output();
+        std::this_thread::sleep_for(100ms);
+        const std::string before = sim.output();
+        const size_t from = before.size();
+        const uint32_t base = last_sequence(before);
 
-        for(int i = 0; i < kClicks; i++)
-            ASSERT_EQ(test::run_ctl(dir, "click ok").status, 0);
-        ASSERT_EQ(test::run_ctl(dir, "encoder " + std::to_string(kSteps)).status, 0);
-        ASSERT_EQ(test::run_ctl(dir, "encoder -3").status, 0);
+        // orvobar-ctl's own words say why a command failed.
+        for(int i = 0; i < kClicks; i++) {
+            test::CtlResult click = run_taken(dir, "click ok");
+            ASSERT_EQ(click.status, 0) << click.output;
+        }
+        for(const std::string& turn :
+            {"encoder " + std::to_string(kSteps), std::string("encoder -3")}) {
+            test::CtlResult result = run_taken(dir, turn);
+            ASSERT_EQ(result.status, 0) << turn << ": " << result.output;
+        }
 
         // The last press of all, by its number, then the count of each.
         const std::string last = "key: InputKeyDown type: InputTypeRelease sequence: " +
-                                 std::to_string(kClicks + kSteps + 3);
+                                 std::to_string(base + kClicks + kSteps + 3);
         ASSERT_TRUE(sim.wait_for_output(last, kTimeout));
-        const std::string& out = sim.output();
+        const std::string out = sim.output().substr(from);
         EXPECT_EQ(count_of(out, "InputKeyOk type: InputTypeRelease"), kClicks);
         EXPECT_EQ(count_of(out, "InputKeyUp type: InputTypeRelease"), kSteps);
         EXPECT_EQ(count_of(out, "InputKeyDown type: InputTypeRelease"), 3U);
