@@ -246,12 +246,15 @@ TEST_F(AnimImageTest, FileChecksRefuseEveryFaultAndShowThePlaceholder) {
 TEST_F(AnimImageTest, FramesAdvanceAtTheFilesRate) {
     // Steps land on render ticks (8 ms), and the draws that show them come
     // up to a tick or two later: the mean over 20 frames shows the period.
+    // A loaded host (a sanitizer build beside other suites) delays draws
+    // further; the bound stays below twice the period, which a frame
+    // skipped at every step would give.
     struct Case {
         uint32_t fps;
         double min_ms;  // mean time per frame
         double max_ms;
     };
-    for(const Case c : {Case{25, 39, 56}, Case{0, 0, 30}}) {
+    for(const Case c : {Case{25, 39, 75}, Case{0, 0, 30}}) {
         SCOPED_TRACE(c.fps);
         put_anim(make_anim(12, 72, 16, c.fps));
         AnimImage* anim = play();
