@@ -31,8 +31,13 @@ sim_await "Paused"
 sleep 2
 paused=$(sim_cpu_percent "$seconds")
 
-awk -v b="$baseline" -v s="$session" -v p="$paused" 'BEGIN {
+awk -v b="$baseline" -v s="$session" -v p="$paused" -v hz="$(getconf CLK_TCK)" -v sec="$seconds" 'BEGIN {
+  # One clock tick over the phase: a baseline below it has no ratio.
+  floor = 100 / hz / sec
   printf "baseline (Off, still screen): %6.2f%% of one core\n", b
-  printf "session running:              %6.2f%%  (%.2f of the 10%% goal, %.1fx the baseline)\n", s, s / 10, s / (b > 0 ? b : 0.01)
-  printf "session paused:               %6.2f%%  (%.2f of the 2%% goal, %.1fx the baseline)\n", p, p / 2, p / (b > 0 ? b : 0.01)
+  printf "session running:              %6.2f%%  (%.2f of the 10%% goal", s, s / 10
+  if(b >= floor) printf ", %.1fx the baseline", s / b
+  printf ")\nsession paused:               %6.2f%%  (%.2f of the 2%% goal", p, p / 2
+  if(b >= floor) printf ", %.1fx the baseline", p / b
+  printf ")\n"
 }'
