@@ -112,6 +112,9 @@ void wait_for_scheduler() {
 void* task_trampoline(void* argument) {
     auto* task = static_cast<PortTask*>(argument);
     t_current = task;
+    // The host's tools (top -H, gdb, /proc) show the task's name; they take
+    // at most 15 characters.
+    pthread_setname_np(pthread_self(), task->name.substr(0, 15).c_str());
     record_stack_bounds(task);
     stack_fill(task);
     wait_for_scheduler();
