@@ -2,11 +2,13 @@
 // break it.
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "control.h"
 #include "controls.h"
 #include "host_sdmmc.h"
+#include "host_volume.h"
 
 namespace sim {
 namespace {
@@ -32,14 +34,37 @@ std::string describe_card() {
     return text;
 }
 
+// Takes the file system off one area: the card still answers, the area
+// has its place in the partition table, but holds no volume.
+bool damage_area(const std::string& area, std::string& out) {
+    const int partition = area == "backup" ? 1 : area == "main" ? 2 : 0;
+    if(partition == 0) {
+        out = "usage: sd damage <backup|main>";
+        return false;
+    }
+    std::optional<hostfs::Partition> description = hostfs::read_partition(partition);
+    if(!description) {
+        out = "the card has no such area yet";
+        return false;
+    }
+    description->fs = "none";
+    if(!hostfs::write_partition(partition, *description)) {
+        out = "the area's description cannot be written";
+        return false;
+    }
+    out = "the firmware notices at its next card start-up\n";
+    return true;
+}
+
 bool sd_control(const ControlArgs& args, std::string& out) {
+    if(args.size() == 3 && args[1] == "damage") return damage_area(args[2], out);
     if(args.size() == 1) {
         out = describe_card();
         return true;
     }
     HostSdState state;
     if(args.size() != 2 || !host_sdmmc_state_from_name(args[1].c_str(), &state)) {
-        out = "usage: sd [present|absent|unreadable]";
+        out = "usage: sd [present|absent|unreadable | damage <backup|main>]";
         return false;
     }
     if(!host_sdmmc_set_state(state)) {
@@ -53,8 +78,10 @@ bool sd_control(const ControlArgs& args, std::string& out) {
 }  // namespace
 
 void register_sd_controls() {
-    control_register({"sd", "[present|absent|unreadable]",
-                      "show the SD card, or insert, pull or break it", sd_control});
+    control_register({"sd", "[present|absent|unreadable | damage <backup|main>]",
+                      "show the SD card, or insert, pull or break it, or take the file system off "
+                      "one of its areas",
+                      sd_control});
 }
 
 }  // namespace sim
