@@ -29,8 +29,10 @@
 #include "services/light_sensor/light_sensor.h"
 #include "services/loader/loader.h"
 #include "services/power/power.h"
+#include "services/status_bar/status_bar.h"
 #include "services/status_lights/status_lights.h"
 #include "services/storage/storage.h"
+#include "services/supervisor/supervisor.h"
 #include "system/apps_menu/apps_menu_app.h"
 #include "system/message/message_app.h"
 #include "system/settings/settings_app.h"
@@ -45,6 +47,7 @@ constexpr auto kServices = std::to_array<QuintorInternalApplication>({
     {storage_srv, "StorageSrv", "storage", 8192, QuintorInternalApplicationFlagDefault},
     {intercom_srv, "IntercomSrv", "intercom", 2048, QuintorInternalApplicationFlagDefault},
     {desktop_srv, "DesktopSrv", "desktop", 8192, QuintorInternalApplicationFlagDefault},
+    {supervisor_start, "Supervisor", "supervisor", 4096, QuintorInternalApplicationFlagDefault},
     {input_srv, "InputSrv", "input", 1024, QuintorInternalApplicationFlagDefault},
     {status_lights_srv, "StatusLightsSrv", "status_lights", 1024,
      QuintorInternalApplicationFlagDefault},
@@ -56,6 +59,7 @@ constexpr auto kServices = std::to_array<QuintorInternalApplication>({
     {front_display_srv, "FrontDisplaySrv", "front_display", 4096,
      QuintorInternalApplicationFlagDefault},
     {audio_srv, "AudioSrv", "audio", 2048, QuintorInternalApplicationFlagDefault},
+    {status_bar_srv, "StatusBarSrv", "status_bar", 2048, QuintorInternalApplicationFlagDefault},
     {loader_srv, "LoaderSrv", "loader", 2048, QuintorInternalApplicationFlagDefault},
     {gui_srv, "Gui", "gui", 8192, QuintorInternalApplicationFlagDefault},
 });
