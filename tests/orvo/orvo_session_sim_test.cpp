@@ -18,17 +18,13 @@
 #include <thread>
 #include <vector>
 
-#include "session_kit.h"
-#include "sim_process.h"
-#include "temp_dir.h"
+#include "sim_session_test.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-// Generous: the sanitizer builds start and draw slowly.
-constexpr auto kTimeout = 60s;
 // While an interval runs out; the sounds stay reliable at this speed.
 constexpr const char* kCountdownClock = "4";
 constexpr test::Tolerance kFrontTolerance = {0.08, 64};
@@ -45,12 +41,10 @@ constexpr Lights kLightsOff = {0, 0, 0, 0};
 constexpr Lights kLightsWork = {1, 150, 0, 0};
 constexpr Lights kLightsRest = {1, 10, 150, 5};
 
-class OrvoSession : public testing::Test {
+class OrvoSession : public test::SimSessionTest {
 protected:
     void SetUp() override {
-        dir_ = data_.path().string();
-        shots_ = (data_.path() / "shots").string();
-        fs::create_directories(shots_);
+        SimSessionTest::SetUp();
         for(const char* name : {"countdown_tick", "countdown_finish", "session_completed"}) {
             auto sound = test::sound_load_snd(kCard + name + ".snd", name);
             ASSERT_TRUE(sound) << name;
@@ -58,32 +52,10 @@ protected:
         }
     }
 
-    void start_sim() {
-        sim_ = std::make_unique<test::SimProcess>(
-            std::vector<std::string>{"--data", dir_, "--log-level", "debug"});
-        ASSERT_TRUE(sim_->wait_for_output("Starting Orvo", kTimeout)) << sim_->output();
-    }
-
-    void ctl(const std::string& command) {
-        test::CtlResult result = test::run_ctl(dir_, command);
-        ASSERT_EQ(result.status, 0) << command << ": " << result.output;
-    }
-
-    // Waits for the `times`-th appearance of `text` in the log.
-    void await(const std::string& text, size_t times = 1) {
-        ASSERT_TRUE(sim_->wait_for_output(text, times, kTimeout))
-            << "no " << times << "x \"" << text << "\" in:\n"
-            << sim_->output();
-    }
+    void start_sim() { SimSessionTest::start_sim("Starting Orvo"); }
 
     void shoot(const std::string& name) {
-        test::ScreenShots shots;
-        std::string error;
-        ASSERT_TRUE(test::screens_take(dir_, shots_, name, shots, error)) << error;
-        test::expect_matches_golden(shots.front, ORVO_SESSION_GOLDEN_DIR, name + "_front",
-                                    kFrontTolerance);
-        test::expect_matches_golden(shots.back, ORVO_SESSION_GOLDEN_DIR, name + "_back",
-                                    kBackTolerance);
+        SimSessionTest::shoot(ORVO_SESSION_GOLDEN_DIR, name, kFrontTolerance, kBackTolerance);
     }
 
     // The coprocessor shows `want` within the time-out.
@@ -130,34 +102,16 @@ protected:
         EXPECT_EQ(got, want) << step;
     }
 
-    fs::path settings_file() const {
-        return data_.path() / "sdcard/part2/apps_data/orvo/settings.json";
-    }
+    fs::path settings_file() const { return card_path("apps_data/orvo/settings.json"); }
     fs::path card_asset(const std::string& path) const {
-        return data_.path() / "sdcard/part2/apps_assets/orvo" / path;
+        return card_path("apps_assets/orvo/" + path);
     }
     std::string settings_text() const {
         std::ifstream in(settings_file());
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
     // The firmware starts over; `boots` counts the starts so far.
-    void reset(size_t boots) {
-        ctl("reset");
-        await("Starting Orvo", boots);
-    }
-    size_t count(const std::string& text) const {
-        const std::string log = sim_->output();
-        size_t found = 0;
-        for(size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
-            found++;
-        return found;
-    }
-    // Runs `command`, then waits for one more `text` in the log than before.
-    void ctl_then(const std::string& command, const std::string& text) {
-        const size_t before = count(text);
-        ctl(command);
-        await(text, before + 1);
-    }
+    void reset(size_t boots) { SimSessionTest::reset(boots, "Starting Orvo"); }
     // Until the settings file holds `text`.
     void await_settings(const std::string& text) {
         const auto deadline = std::chrono::steady_clock::now() + kTimeout;
@@ -166,17 +120,7 @@ protected:
             std::this_thread::sleep_for(20ms);
         }
     }
-    // Nothing stopped the system.
-    void expect_alive() {
-        const std::string log = sim_->output();
-        EXPECT_EQ(log.find("[CRASH]"), std::string::npos) << log;
-        EXPECT_EQ(test::run_ctl(dir_, "lights").status, 0);
-    }
 
-    test::TempDir data_;
-    std::string dir_;
-    std::string shots_;
-    std::unique_ptr<test::SimProcess> sim_;
     std::vector<test::ReferenceSound> references_;
     size_t sounds_seen_ = 0;
 };
