@@ -41,29 +41,32 @@ void on_audio_event(const void* message, void* context) {
 // The data comes first: no service is called while the GUI lock is held.
 void on_update(uint32_t events, void* context) {
     auto* bar = static_cast<StatusBar*>(context);
-    PowerInfo info{};
-    float volume = 0;
-    bool usb_connected = false;
-    if(events & StatusBarUpdateEventAnyPower) power_get_info(bar->power, &info);
-    if(events & StatusBarUpdateEventAudioVolume) volume = audio_get_volume(bar->audio);
+    StatusBarData data{};
+    if(events & StatusBarUpdateEventAnyPower) power_get_info(bar->power, &data.power);
+    if(events & StatusBarUpdateEventAudioVolume) data.volume = audio_get_volume(bar->audio);
     if(events & StatusBarUpdateEventUsbConnectionState)
-        usb_connected = power_is_usb_connected(bar->power);
-
+        data.usb_connected = power_is_usb_connected(bar->power);
     gui_lock(bar->gui);
-    if(events & StatusBarUpdateEventPowerChargingState)
-        battery_status_indicator_set_charging_state(bar->battery_status_indicator,
-                                                    info.is_charging);
-    if(events & StatusBarUpdateEventPowerChargeAmount)
-        battery_status_indicator_set_charge_amount(bar->battery_status_indicator,
-                                                   info.is_full_charged ? 100 : info.charge);
-    if(events & StatusBarUpdateEventUsbConnectionState)
-        usb_status_indicator_set_connection_state(bar->usb_status_indicator, usb_connected);
-    if(events & StatusBarUpdateEventAudioVolume)
-        audio_status_indicator_set_volume(bar->audio_status_indicator, volume);
+    status_bar_apply(bar, events, &data);
     gui_unlock(bar->gui);
 }
 
-void build(StatusBar* bar, const PowerInfo& info, bool usb_connected, float volume) {
+}  // namespace
+
+void status_bar_apply(StatusBar* bar, uint32_t events, const StatusBarData* data) {
+    if(events & StatusBarUpdateEventPowerChargingState)
+        battery_status_indicator_set_charging_state(bar->battery_status_indicator,
+                                                    data->power.is_charging);
+    if(events & StatusBarUpdateEventPowerChargeAmount)
+        battery_status_indicator_set_charge_amount(
+            bar->battery_status_indicator, data->power.is_full_charged ? 100 : data->power.charge);
+    if(events & StatusBarUpdateEventUsbConnectionState)
+        usb_status_indicator_set_connection_state(bar->usb_status_indicator, data->usb_connected);
+    if(events & StatusBarUpdateEventAudioVolume)
+        audio_status_indicator_set_volume(bar->audio_status_indicator, data->volume);
+}
+
+void status_bar_build(StatusBar* bar, const StatusBarData* data) {
     Widget* root =
         gui_layer_get_root_widget(gui_get_layer(bar->gui, GuiLayerIdSystem), GuiDisplayIdBack);
     FlexLayout* column = flex_layout_alloc(root, FlexLayoutTypeColumn);
@@ -78,19 +81,22 @@ void build(StatusBar* bar, const PowerInfo& info, bool usb_connected, float volu
     bar->ble_status_indicator = ble_status_indicator_alloc(base);
     bar->wifi_status_indicator = wifi_status_indicator_alloc(base);
     bar->audio_status_indicator = audio_status_indicator_alloc(base);
-    audio_status_indicator_set_volume(bar->audio_status_indicator, volume);
+    audio_status_indicator_set_volume(bar->audio_status_indicator, data->volume);
     bar->usb_status_indicator = usb_status_indicator_alloc(base);
-    usb_status_indicator_set_connection_state(bar->usb_status_indicator, usb_connected);
+    usb_status_indicator_set_connection_state(bar->usb_status_indicator, data->usb_connected);
 
     BatteryStatusIndicator* battery = battery_status_indicator_alloc(base);
     Widget* battery_base = battery_status_indicator_get_base(battery);
     widget_set_ignore_layout(battery_base, true);
     widget_set_align(battery_base, AlignBottomMid);
     battery_status_indicator_set_error_state(battery, false);
-    battery_status_indicator_set_charging_state(battery, info.is_charging);
-    battery_status_indicator_set_charge_amount(battery, info.charge);
+    battery_status_indicator_set_charging_state(battery, data->power.is_charging);
+    // At start the stored percentage, as it is.
+    battery_status_indicator_set_charge_amount(battery, data->power.charge);
     bar->battery_status_indicator = battery;
 }
+
+namespace {
 
 StatusBar* status_bar_alloc() {
     auto* bar = new(malloc(sizeof(StatusBar))) StatusBar{};
@@ -99,13 +105,13 @@ StatusBar* status_bar_alloc() {
     bar->power = static_cast<Power*>(tovi_record_open(RECORD_POWER));
     bar->audio = static_cast<Audio*>(tovi_record_open(RECORD_AUDIO));
 
-    PowerInfo info{};
-    power_get_info(bar->power, &info);
-    const bool usb_connected = power_is_usb_connected(bar->power);
-    const float volume = audio_get_volume(bar->audio);
+    StatusBarData data{};
+    power_get_info(bar->power, &data.power);
+    data.usb_connected = power_is_usb_connected(bar->power);
+    data.volume = audio_get_volume(bar->audio);
 
     gui_lock(bar->gui);
-    build(bar, info, usb_connected, volume);
+    status_bar_build(bar, &data);
     gui_unlock(bar->gui);
 
     tovi_event_loop_set_custom_event_callback(bar->event_loop, on_update, bar);

@@ -31,3 +31,17 @@ struct StatusBar {
     UsbStatusIndicator* usb_status_indicator;
     BatteryStatusIndicator* battery_status_indicator;
 };
+
+// What a redraw shows, gathered before the GUI lock is taken.
+typedef struct {
+    PowerInfo power;
+    bool usb_connected;
+    float volume;
+} StatusBarData;
+
+// Under the GUI lock: the column of indicators on the back display's system
+// layer, showing `data`.
+void status_bar_build(StatusBar* bar, const StatusBarData* data);
+// Under the GUI lock: the parts that `events` (StatusBarUpdateEvent bits)
+// name take their values from `data`.
+void status_bar_apply(StatusBar* bar, uint32_t events, const StatusBarData* data);
