@@ -146,6 +146,33 @@ TEST_F(AnimTimer, ADelayedAnimationShowsItsStartValueAtOnceUnlessEarlyApplyIsOff
     }
 }
 
+TEST_F(AnimTimer, ASpeedBecomesTheTimeOfTheWayWithinItsBounds) {
+    struct Case {
+        uint32_t duration;
+        int32_t start, end;
+        uint32_t ms;
+    };
+    const Case cases[] = {
+        {lv_anim_speed_clamped(40, 300, 10000), 0, -100, 2500},
+        {lv_anim_speed_clamped(40, 300, 10000), 0, 4, 300},          // at least min_time
+        {lv_anim_speed_clamped(40, 300, 10000), 0, -1000, 10000},    // at most max_time
+        {lv_anim_speed_clamped(45, 0, 10000), 0, 100, 2500},         // speeds in tens
+        {lv_anim_speed_clamped(20000, 0, 20000), 0, 100000, 10000},  // bounds cut at 10000
+        {123, 0, 1000, 123},                                         // a plain time
+    };
+    for(const Case& c : cases) {
+        lv_anim_t a;
+        lv_anim_init(&a);
+        lv_anim_set_exec_cb(&a, record);
+        lv_anim_set_values(&a, c.start, c.end);
+        lv_anim_set_duration(&a, c.duration);
+        lv_anim_set_playback_duration(&a, c.duration);
+        const lv_anim_t* running = lv_anim_start(&a);
+        EXPECT_EQ(lv_anim_get_time(running), c.ms) << c.end;
+        EXPECT_EQ(running->playback_duration, c.ms) << c.end;
+    }
+}
+
 TEST_F(AnimTimer, ADeletedAnimationStops) {
     values().clear();
     int var = 0;

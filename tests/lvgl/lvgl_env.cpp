@@ -81,6 +81,14 @@ Display::~Display() {
     lv_display_delete(disp);
 }
 
+std::unique_ptr<Display> text_display(int32_t w, int32_t h) {
+    auto display = std::make_unique<Display>(w, h, LV_COLOR_FORMAT_L8);
+    lv_obj_set_style_bg_opa(lv_screen_active(), LV_OPA_COVER, 0);
+    lv_obj_set_style_bg_color(lv_screen_active(), lv_color_black(), 0);
+    lv_obj_set_style_text_color(lv_screen_active(), lv_color_white(), 0);
+    return display;
+}
+
 void LvglTest::SetUp() {
     now_ms() = 1000;
     lv_init();

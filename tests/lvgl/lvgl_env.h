@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -48,6 +49,26 @@ class LvglTest : public testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+};
+
+// An L8 display whose active screen is black with white text.
+std::unique_ptr<Display> text_display(int32_t w, int32_t h);
+
+// For tests that look at drawn letters: a text display of W x H pixels.
+template <int32_t W, int32_t H>
+class TextDisplayTest : public LvglTest {
+protected:
+    static constexpr int32_t kW = W;
+    static constexpr int32_t kH = H;
+    void SetUp() override {
+        LvglTest::SetUp();
+        display = text_display(kW, kH);
+    }
+    void TearDown() override {
+        display.reset();
+        LvglTest::TearDown();
+    }
+    std::unique_ptr<Display> display;
 };
 
 struct Image {

@@ -10,21 +10,8 @@
 namespace lvtest {
 namespace {
 
-class TextAndScroll : public LvglTest {
+class TextAndScroll : public TextDisplayTest<80, 60> {
 protected:
-    static constexpr int32_t kW = 80;
-    static constexpr int32_t kH = 60;
-    void SetUp() override {
-        LvglTest::SetUp();
-        display = std::make_unique<Display>(kW, kH, LV_COLOR_FORMAT_L8);
-        lv_obj_set_style_bg_opa(lv_screen_active(), LV_OPA_COVER, 0);
-        lv_obj_set_style_bg_color(lv_screen_active(), lv_color_black(), 0);
-        lv_obj_set_style_text_color(lv_screen_active(), lv_color_white(), 0);
-    }
-    void TearDown() override {
-        display.reset();
-        LvglTest::TearDown();
-    }
     // cubic_12: every letter 6 pixels wide, lines 13 pixels high
     static lv_obj_t* label(const char* text, int32_t w) {
         lv_obj_t* l = lv_label_create(lv_screen_active());
@@ -50,7 +37,6 @@ protected:
         }
         return -1;
     }
-    std::unique_ptr<Display> display;
 };
 
 TEST_F(TextAndScroll, LinesBreakAfterLvglsBreakCharactersAndKeepTheirBlanks) {

@@ -1,11 +1,15 @@
 #include "lv_anim.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 
 #include "lv_internal.h"
 
 namespace {
+
+constexpr uint32_t kSpeedFlag = 0x80000000;
 
 int32_t map_time(const lv_anim_t* a, int32_t max_out) {
     if(a->duration <= 0 || a->act_time >= a->duration) return max_out;
@@ -208,6 +212,10 @@ lv_anim_t* lv_anim_start(const lv_anim_t* a) {
     n->current_value = INT32_MIN;
     n->start_cb_called = 0;
     n->playback_now = 0;
+    n->duration = static_cast<int32_t>(
+        lv::anim_resolve_time(static_cast<uint32_t>(n->duration), n->start_value, n->end_value));
+    n->playback_duration =
+        lv::anim_resolve_time(n->playback_duration, n->start_value, n->end_value);
     lv_timer_resume(lv::g().anim_timer);
     // Early apply (LVGL's default): the start value shows at once, also
     // while a delay runs.
@@ -258,9 +266,23 @@ uint16_t lv_anim_count_running(void) {
     return n;
 }
 
+// As LVGL encodes it: bit 31 marks a speed, then the speed (units per second),
+// the shortest and the longest time (ms), each in tens, ten bits each.
 uint32_t lv_anim_speed_clamped(uint32_t speed, uint32_t min_time, uint32_t max_time) {
-    (void)speed;
-    return (min_time + max_time) / 2;
+    auto tens = [](uint32_t v) { return std::min<uint32_t>(v, 10000) / 10; };
+    return kSpeedFlag | tens(speed) << 20 | tens(min_time) << 10 | tens(max_time);
+}
+
+uint32_t lv::anim_resolve_time(uint32_t duration, int32_t start, int32_t end) {
+    if((duration & kSpeedFlag) == 0) return duration;
+    const uint32_t speed = (duration >> 20) & 0x3FF;
+    const uint32_t min_time = ((duration >> 10) & 0x3FF) * 10;
+    const uint32_t max_time = (duration & 0x3FF) * 10;
+    if(speed == 0) return max_time;
+    const int64_t distance = std::abs(static_cast<int64_t>(end) - start);
+    // The speed is in tens of units per second: ms = distance * 1000 / (speed * 10).
+    const int64_t time = distance * 100 / speed;
+    return static_cast<uint32_t>(std::clamp<int64_t>(time, min_time, max_time));
 }
 
 int32_t lv_anim_path_linear(const lv_anim_t* a) {

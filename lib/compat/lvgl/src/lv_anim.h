@@ -96,6 +96,9 @@ bool lv_anim_delete(void* var, lv_anim_exec_xcb_t exec_cb);
 void lv_anim_delete_all(void);
 lv_anim_t* lv_anim_get(void* var, lv_anim_exec_xcb_t exec_cb);
 uint16_t lv_anim_count_running(void);
+// A duration given as a speed in units per second, kept between min_time and
+// max_time ms (each at most 10000; all three in steps of 10): pass it as a
+// duration, and lv_anim_start turns it into the time the way takes.
 uint32_t lv_anim_speed_clamped(uint32_t speed, uint32_t min_time, uint32_t max_time);
 
 int32_t lv_anim_path_linear(const lv_anim_t* a);

@@ -149,6 +149,9 @@ void send_event_list(lv::EventList& list, lv_event_t* e);
 void anims_delete_of(const void* var);
 // Runs the animations now, as their timer does.
 void anims_run();
+// The time in ms of a duration that may be a speed (lv_anim_speed_clamped),
+// for the way from `start` to `end`.
+uint32_t anim_resolve_time(uint32_t duration, int32_t start, int32_t end);
 
 // Styles
 int32_t style_num(const lv_obj_t* obj, lv_part_t part, lv_style_prop_t prop);

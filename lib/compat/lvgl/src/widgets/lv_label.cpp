@@ -8,6 +8,7 @@
 
 #include "../lv_text.h"
 #include "../lv_widgets_internal.h"
+#include "lv_label_scroll.h"
 
 namespace {
 
@@ -24,9 +25,13 @@ void free_text(lv_label_t* label) {
     label->text = nullptr;
 }
 
-void text_changed(lv_obj_t* obj) {
-    lv_obj_invalidate(obj);
-    lv::mark_layout_dirty(obj);
+using lv::label_scroll::is_scroll_mode;
+using lv::label_scroll::Restart;
+
+// A new text scrolls from its start; the same text again keeps its place.
+Restart restart_for(const char* old_text, const char* new_text) {
+    bool same = old_text != nullptr && new_text != nullptr && std::strcmp(old_text, new_text) == 0;
+    return same ? Restart::kIfChanged : Restart::kAlways;
 }
 
 // Whether lines wrap: not in the clip and scroll modes, nor in a label sized
@@ -63,6 +68,30 @@ lv::text::Options options(lv_obj_t* obj, int32_t max_width, const std::vector<in
             as_label(obj)->recolor ? &marks : nullptr};
 }
 
+// The size of the text laid out for `max_width`.
+lv_point_t text_size(lv_obj_t* obj, int32_t max_width) {
+    const lv_label_t* label = as_label(obj);
+    const std::vector<int32_t> marks = marks_of(label);
+    return lv::text::size(label->text ? label->text : "", options(obj, max_width, marks),
+                          lv_obj_get_style_text_line_space(obj, LV_PART_MAIN));
+}
+
+// Called whenever the text, the size, the style or the mode may have changed
+// what a scroll mode's animation does.
+void refresh_scroll(lv_obj_t* obj, Restart restart) {
+    if(!is_scroll_mode(obj)) return;
+    lv_area_t area;
+    lv_obj_get_content_coords(obj, &area);
+    const lv_point_t room{lv_area_get_width(&area), lv_area_get_height(&area)};
+    lv::label_scroll::update(obj, text_size(obj, room.x), room, restart);
+}
+
+void text_changed(lv_obj_t* obj, Restart restart) {
+    lv_obj_invalidate(obj);
+    lv::mark_layout_dirty(obj);
+    refresh_scroll(obj, restart);
+}
+
 void label_constructor(const lv_obj_class_t*, lv_obj_t* obj) {
     lv_label_t* label = as_label(obj);
     label->text = lv_strdup("");
@@ -77,15 +106,22 @@ void label_destructor(const lv_obj_class_t*, lv_obj_t* obj) {
 void label_event(const lv_obj_class_t*, lv_event_t* e) {
     if(lv_obj_event_base(&lv_label_class, e) != LV_RESULT_OK) return;
     lv_obj_t* obj = lv_event_get_current_target_obj(e);
-    if(lv_event_get_code(e) == LV_EVENT_GET_SELF_SIZE) {
-        lv_label_t* label = as_label(obj);
-        const std::vector<int32_t> marks = marks_of(label);
-        lv_point_t size =
-            lv::text::size(label->text ? label->text : "", options(obj, measure_width(obj), marks),
-                           lv_obj_get_style_text_line_space(obj, LV_PART_MAIN));
+    switch(lv_event_get_code(e)) {
+    case LV_EVENT_GET_SELF_SIZE: {
+        lv_point_t size = text_size(obj, measure_width(obj));
         auto* p = static_cast<lv_point_t*>(lv_event_get_param(e));
         p->x = LV_MAX(p->x, size.x);
         p->y = LV_MAX(p->y, size.y);
+        break;
+    }
+    case LV_EVENT_SIZE_CHANGED:
+        refresh_scroll(obj, Restart::kAlways);
+        break;
+    case LV_EVENT_STYLE_CHANGED:
+        refresh_scroll(obj, Restart::kIfChanged);
+        break;
+    default:
+        break;
     }
 }
 
@@ -133,6 +169,69 @@ void draw_letter(const lv::draw::Target& t,
     lv_font_glyph_release_draw_data(&g);
 }
 
+// Draws a label's lines, laid out for its content width, as one block.
+struct TextPainter {
+    lv::draw::Target t;
+    std::string_view text;
+    lv::text::Options opt;
+    const std::vector<int32_t>& marks;
+    lv_text_align_t align;
+    int32_t width;  // of the content area, for the alignment
+    int32_t line_space;
+    lv_color_t color;
+    lv_opa_t opa;
+    lv_blend_mode_t mode;
+
+    // With the block's top-left corner at `at`.
+    void draw(lv_point_t at) const {
+        const lv_font_t* font = opt.font;
+        const int32_t lh = lv_font_get_line_height(font);
+        // Letters sit on the base line of the label's own font.
+        const int32_t baseline = lh - font->base_line;
+        const bool aligned = align == LV_TEXT_ALIGN_CENTER || align == LV_TEXT_ALIGN_RIGHT;
+        int32_t y = at.y;
+        GlyphMask mask;
+        for(const auto& line : lv::text::layout(text, opt, aligned)) {
+            if(y > t.clip.y2) break;
+            if(y + lh >= t.clip.y1) draw_line(line, {line_x(at.x, line), y}, lh, baseline, mask);
+            y += lh + line_space;
+        }
+    }
+
+private:
+    int32_t line_x(int32_t x, const lv::text::Line& line) const {
+        if(align == LV_TEXT_ALIGN_CENTER) return x + (width - line.width) / 2;
+        if(align == LV_TEXT_ALIGN_RIGHT) return x + width - line.width;
+        return x;
+    }
+
+    void draw_line(const lv::text::Line& line,
+                   lv_point_t at,
+                   int32_t lh,
+                   int32_t baseline,
+                   GlyphMask& mask) const {
+        int32_t x = at.x;
+        size_t pos = line.start;
+        while(pos < line.end && x <= t.clip.x2) {
+            const size_t here = pos;
+            uint32_t letter = lv::text::next_letter(text, &pos);
+            if(lv::text::is_marker(letter)) continue;
+            lv_color_t letter_color = color;
+            if(opt.marks) {
+                const int32_t mark = marks[here];
+                if(mark == lv::text::kRecolorCommand) continue;
+                if(mark != lv::text::kRecolorNone) letter_color = lv_color_hex(mark);
+            }
+            size_t q = pos;
+            uint32_t next = q < line.end ? lv::text::next_letter(text, &q) : 0;
+            lv_font_glyph_dsc_t g;
+            lv_font_get_glyph_dsc(opt.font, &g, letter, next);
+            draw_letter(t, {x, at.y}, lh, baseline, g, mask, letter_color, opa, mode);
+            if(g.adv_w > 0) x += g.adv_w + opt.letter_space;
+        }
+    }
+};
+
 }  // namespace
 
 const lv_obj_class_t lv_label_class = {
@@ -158,13 +257,15 @@ lv_obj_t* lv_label_create(lv_obj_t* parent) {
 
 void lv_label_set_text(lv_obj_t* obj, const char* text) {
     lv_label_t* label = as_label(obj);
+    Restart restart = Restart::kIfChanged;
     if(text != nullptr && text != label->text) {
+        restart = restart_for(label->text, text);
         char* copy = lv_strdup(text);
         free_text(label);
         label->text = copy;
         label->static_txt = 0;
     }
-    text_changed(obj);
+    text_changed(obj, restart);
 }
 
 void lv_label_set_text_fmt(lv_obj_t* obj, const char* fmt, ...) {
@@ -178,20 +279,23 @@ void lv_label_set_text_fmt(lv_obj_t* obj, const char* fmt, ...) {
     std::vsnprintf(text, static_cast<size_t>(len > 0 ? len : 0) + 1, fmt, again);
     va_end(again);
     lv_label_t* label = as_label(obj);
+    const Restart restart = restart_for(label->text, text);
     free_text(label);
     label->text = text;
     label->static_txt = 0;
-    text_changed(obj);
+    text_changed(obj, restart);
 }
 
 void lv_label_set_text_static(lv_obj_t* obj, const char* text) {
     lv_label_t* label = as_label(obj);
+    Restart restart = Restart::kIfChanged;
     if(text != nullptr && text != label->text) {
+        restart = restart_for(label->text, text);
         free_text(label);
         label->text = const_cast<char*>(text);
         label->static_txt = 1;
     }
-    text_changed(obj);
+    text_changed(obj, restart);
 }
 
 char* lv_label_get_text(const lv_obj_t* obj) {
@@ -200,10 +304,10 @@ char* lv_label_get_text(const lv_obj_t* obj) {
 
 void lv_label_set_long_mode(lv_obj_t* obj, lv_label_long_mode_t long_mode) {
     lv_label_t* label = as_label(obj);
+    lv::label_scroll::stop(obj);
     label->long_mode = long_mode;
-    label->expand = long_mode == LV_LABEL_LONG_SCROLL ||
-                    long_mode == LV_LABEL_LONG_SCROLL_CIRCULAR || long_mode == LV_LABEL_LONG_CLIP;
-    text_changed(obj);
+    label->expand = is_scroll_mode(obj) || long_mode == LV_LABEL_LONG_CLIP;
+    text_changed(obj, Restart::kAlways);
 }
 
 lv_label_long_mode_t lv_label_get_long_mode(const lv_obj_t* obj) {
@@ -214,7 +318,7 @@ void lv_label_set_recolor(lv_obj_t* obj, bool en) {
     lv_label_t* label = as_label(obj);
     if(label->recolor == en) return;
     label->recolor = en ? 1 : 0;
-    text_changed(obj);
+    text_changed(obj, Restart::kIfChanged);
 }
 
 bool lv_label_get_recolor(const lv_obj_t* obj) {
@@ -236,54 +340,30 @@ void lv::draw_label(const draw::Target& t, lv_obj_t* obj, lv_opa_t opa) {
     lv_obj_get_content_coords(obj, &area);
     lv_area_t common;
     if(!lv_area_intersect(&common, &area, &t.clip)) return;
-    std::string_view text(label->text);
     const std::vector<int32_t> marks = marks_of(label);
-    lv::text::Options opt = options(obj, lv_area_get_width(&area), marks);
-    auto align = static_cast<lv_text_align_t>(lv_obj_get_style_text_align(obj, LV_PART_MAIN));
-    // A line wider than a scrolling label cannot be centred or right-aligned.
-    if(label->long_mode == LV_LABEL_LONG_SCROLL ||
-       label->long_mode == LV_LABEL_LONG_SCROLL_CIRCULAR) {
-        if(lv::text::size(text, opt, 0).x > lv_area_get_width(&area)) align = LV_TEXT_ALIGN_LEFT;
+    TextPainter p{t,
+                  label->text,
+                  options(obj, lv_area_get_width(&area), marks),
+                  marks,
+                  static_cast<lv_text_align_t>(lv_obj_get_style_text_align(obj, LV_PART_MAIN)),
+                  lv_area_get_width(&area),
+                  lv_obj_get_style_text_line_space(obj, LV_PART_MAIN),
+                  lv_obj_get_style_text_color(obj, LV_PART_MAIN),
+                  text_opa,
+                  lv_obj_get_style_blend_mode(obj, LV_PART_MAIN)};
+    if(!is_scroll_mode(obj)) {
+        p.draw({area.x1, area.y1});
+        return;
     }
-    int32_t letter_space = opt.letter_space;
-    int32_t line_space = lv_obj_get_style_text_line_space(obj, LV_PART_MAIN);
-    lv_color_t color = lv_obj_get_style_text_color(obj, LV_PART_MAIN);
-    lv_blend_mode_t mode = lv_obj_get_style_blend_mode(obj, LV_PART_MAIN);
-    int32_t lh = lv_font_get_line_height(font);
-    // Letters sit on the base line of the label's own font.
-    int32_t baseline = lh - font->base_line;
-    int32_t y = area.y1;
-    GlyphMask mask;
-    for(const auto& line : lv::text::layout(
-            text, opt, align == LV_TEXT_ALIGN_CENTER || align == LV_TEXT_ALIGN_RIGHT)) {
-        if(y > t.clip.y2) break;
-        if(y + lh < t.clip.y1) {
-            y += lh + line_space;
-            continue;
-        }
-        int32_t x = area.x1;
-        if(align == LV_TEXT_ALIGN_CENTER)
-            x += (lv_area_get_width(&area) - line.width) / 2;
-        else if(align == LV_TEXT_ALIGN_RIGHT)
-            x += lv_area_get_width(&area) - line.width;
-        size_t pos = line.start;
-        while(pos < line.end && x <= t.clip.x2) {
-            const size_t here = pos;
-            uint32_t letter = lv::text::next_letter(text, &pos);
-            if(lv::text::is_marker(letter)) continue;
-            lv_color_t letter_color = color;
-            if(opt.marks) {
-                const int32_t mark = marks[here];
-                if(mark == lv::text::kRecolorCommand) continue;
-                if(mark != lv::text::kRecolorNone) letter_color = lv_color_hex(mark);
-            }
-            size_t q = pos;
-            uint32_t next = q < line.end ? lv::text::next_letter(text, &q) : 0;
-            lv_font_glyph_dsc_t g;
-            lv_font_get_glyph_dsc(font, &g, letter, next);
-            draw_letter(t, {x, y}, lh, baseline, g, mask, letter_color, text_opa, mode);
-            if(g.adv_w > 0) x += g.adv_w + letter_space;
-        }
-        y += lh + line_space;
-    }
+    // A scrolling text stays inside the content area; a text wider than it
+    // cannot be centred or right-aligned.
+    p.t.clip = common;
+    const lv_point_t text = lv::text::size(p.text, p.opt, p.line_space);
+    const lv_point_t room{lv_area_get_width(&area), lv_area_get_height(&area)};
+    if(text.x > room.x) p.align = LV_TEXT_ALIGN_LEFT;
+    const lv_point_t at{area.x1 + label->offset.x, area.y1 + label->offset.y};
+    p.draw(at);
+    lv_point_t shift;
+    if(lv::label_scroll::second_copy(obj, text, room, &shift))
+        p.draw({at.x + shift.x, at.y + shift.y});
 }
