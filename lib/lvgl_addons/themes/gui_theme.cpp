@@ -10,6 +10,7 @@
 #include "services/gui/modules/submenu.h"
 #include "services/gui/modules/var_item_list.h"
 #include "services/gui/modules/widget.h"
+#include "system/settings/views/slider_view.h"
 #include "tovi/core/check.h"
 
 namespace {
@@ -121,6 +122,14 @@ const FrontRow kFrontRows[] = {
      [](const GuiThemeFrontStyles& s, lv_obj_t* obj) { add(obj, s.app_title_card); }},
     {&timer_label_lvgl_class,
      [](const GuiThemeFrontStyles& s, lv_obj_t* obj) { add(obj, s.timer_label); }},
+    {&slider_view_lvgl_class,
+     [](const GuiThemeFrontStyles& s, lv_obj_t* obj) { add(obj, s.slider_view); }},
+    {&slider_view_image_lvgl_class,
+     [](const GuiThemeFrontStyles& s, lv_obj_t* obj) { add(obj, s.slider_view_image); }},
+    {&slider_view_text_container_lvgl_class,
+     [](const GuiThemeFrontStyles& s, lv_obj_t* obj) { add(obj, s.slider_view_text_container); }},
+    {&slider_view_arrow_lvgl_class,
+     [](const GuiThemeFrontStyles& s, lv_obj_t* obj) { add(obj, s.disabled, LV_STATE_DISABLED); }},
 };
 
 // The three lists look alike on the back display.
@@ -205,6 +214,14 @@ const BackRow kBackRows[] = {
      [](const GuiThemeBackStyles& s, lv_obj_t* obj) { add(obj, s.app_title_card_label); }},
     {&timer_card_lvgl_class,
      [](const GuiThemeBackStyles& s, lv_obj_t* obj) { add(obj, s.timer_card); }},
+    {&slider_view_lvgl_class,
+     [](const GuiThemeBackStyles& s, lv_obj_t* obj) { add(obj, s.slider_view); }},
+    {&slider_view_bar_lvgl_class,
+     [](const GuiThemeBackStyles& s, lv_obj_t* obj) { add(obj, s.slider_view_bar); }},
+    {&slider_view_text_container_lvgl_class,
+     [](const GuiThemeBackStyles& s, lv_obj_t* obj) { add(obj, s.slider_view_text_container); }},
+    {&slider_view_arrow_lvgl_class,
+     [](const GuiThemeBackStyles& s, lv_obj_t* obj) { add(obj, s.disabled, LV_STATE_DISABLED); }},
 };
 
 // A screen (an object without parent) is styled as one whatever its class.
