@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -180,4 +182,46 @@ TEST(HostClock, ScaleKeepsTheTickMonotonic) {
     }
     host_clock_set_scale(0);
     EXPECT_DOUBLE_EQ(host_clock_get_scale(), 1.0) << "a scale of 0 is refused";
+}
+
+// A wait begun at a slow clock ends on time when the clock speeds up: the
+// waiter's real deadline follows the new scale.
+TEST(HostClock, WaitsFollowAScaleChangeMadeWhileTheyWait) {
+    using namespace std::chrono;
+    PortQueue* queue = port_queue_create(1, sizeof(int));
+    Counter counter;
+    PortTimer* timer = port_timer_create(Counter::tick, &counter, false);
+    struct Case {
+        const char* what;
+        std::function<void()> wait;
+    };
+    const Case cases[] = {
+        {"delay", [] { port_task_delay(1000); }},
+        {"queue receive",
+         [&] {
+             int item;
+             EXPECT_FALSE(port_queue_receive(queue, &item, 1000));
+         }},
+        {"timer",
+         [&] {
+             ASSERT_TRUE(port_timer_start(timer, 1000));
+             ASSERT_TRUE(wait_until([&] { return counter.calls > 0; }, 2000));
+         }},
+    };
+    for(const Case& c : cases) {
+        // 1000 ticks at 0.01 would take 100 s.
+        host_clock_set_scale(0.01);
+        std::thread faster([] {
+            std::this_thread::sleep_for(100ms);
+            host_clock_set_scale(1000);
+        });
+        const auto start = steady_clock::now();
+        c.wait();
+        const auto took = steady_clock::now() - start;
+        faster.join();
+        host_clock_set_scale(1.0);
+        EXPECT_LT(took, 5s) << c.what;
+    }
+    ASSERT_TRUE(port_timer_delete(timer));
+    port_queue_delete(queue);
 }

@@ -1,6 +1,9 @@
 #include "host_clock.h"
 
+#include <algorithm>
+#include <atomic>
 #include <mutex>
+#include <vector>
 
 #include "host_kernel.h"
 
@@ -20,6 +23,19 @@ struct ClockState {
         return segment_start_us + real.count() * scale;
     }
 };
+
+// The condition variables of the timed waits in progress, woken when the
+// scale changes.
+struct Watchers {
+    std::mutex lock;
+    std::vector<std::condition_variable*> cvs;
+    std::atomic<uint64_t> generation{0};
+};
+
+Watchers& watchers() {
+    static auto* watching = new Watchers;
+    return *watching;
+}
 
 ClockState& state() {
     // Never destroyed: tasks may read the tick while the process exits.
@@ -50,16 +66,45 @@ RealClock::duration clock_real_duration_us(uint64_t microseconds) {
     return std::chrono::duration_cast<RealClock::duration>(real);
 }
 
-RealClock::time_point clock_deadline_after(uint32_t ticks) {
+uint64_t clock_boundary_after(uint32_t ticks) {
     // Count from the start of the current tick so that a wait of n ticks ends
     // at the n-th tick boundary, as a tick interrupt would end it.
+    return (clock_microseconds() / 1000 + ticks) * 1000;
+}
+
+RealClock::time_point clock_deadline_at(uint64_t microseconds) {
     ClockState& clock = state();
     std::lock_guard guard(clock.lock);
     RealClock::time_point now = RealClock::now();
-    double now_us = clock.microseconds_at(now);
-    double boundary_us = (static_cast<uint64_t>(now_us) / 1000 + ticks) * 1000.0;
-    std::chrono::duration<double, std::micro> real((boundary_us - now_us) / clock.scale);
+    double ahead_us = static_cast<double>(microseconds) - clock.microseconds_at(now);
+    if(ahead_us <= 0) return now;
+    std::chrono::duration<double, std::micro> real(ahead_us / clock.scale);
     return now + std::chrono::duration_cast<RealClock::duration>(real);
+}
+
+RealClock::time_point clock_deadline_after(uint32_t ticks) {
+    return clock_deadline_at(clock_boundary_after(ticks));
+}
+
+ScaleWatch::ScaleWatch(std::condition_variable& cv)
+    : cv_(&cv), generation_(watchers().generation.load()) {
+    Watchers& all = watchers();
+    std::lock_guard guard(all.lock);
+    all.cvs.push_back(cv_);
+}
+
+ScaleWatch::~ScaleWatch() {
+    Watchers& all = watchers();
+    std::lock_guard guard(all.lock);
+    all.cvs.erase(std::find(all.cvs.begin(), all.cvs.end(), cv_));
+}
+
+bool ScaleWatch::changed() const {
+    return watchers().generation.load() != generation_;
+}
+
+void ScaleWatch::rearm() {
+    generation_ = watchers().generation.load();
 }
 
 }  // namespace host
@@ -67,11 +112,18 @@ RealClock::time_point clock_deadline_after(uint32_t ticks) {
 extern "C" void host_clock_set_scale(double scale) {
     if(!(scale > 0)) return;
     host::ClockState& clock = host::state();
-    std::lock_guard guard(clock.lock);
+    std::unique_lock guard(clock.lock);
     auto now = host::RealClock::now();
     clock.segment_start_us = clock.microseconds_at(now);
     clock.segment_start = now;
     clock.scale = scale;
+    guard.unlock();
+
+    host::Watchers& all = host::watchers();
+    all.generation++;
+    std::lock_guard watching(all.lock);
+    for(std::condition_variable* cv : all.cvs)
+        cv->notify_all();
 }
 
 extern "C" double host_clock_get_scale(void) {

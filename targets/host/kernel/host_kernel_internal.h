@@ -74,7 +74,19 @@ bool wait_for(std::unique_lock<std::mutex>& lock,
         cv.wait(lock, ready);
         return true;
     }
-    return cv.wait_until(lock, clock_deadline_after(ticks), ready);
+    // The deadline is kernel time: when the clock's scale changes on the
+    // way, the real deadline is worked out again.
+    const uint64_t target = clock_boundary_after(ticks);
+    ScaleWatch watch(cv);
+    for(;;) {
+        if(cv.wait_until(lock, clock_deadline_at(target),
+                         [&] { return ready() || watch.changed(); })) {
+            if(ready()) return true;
+            watch.rearm();
+            continue;
+        }
+        if(clock_microseconds() >= target) return false;
+    }
 }
 
 // A fault inside the kernel itself: report on stderr and halt.

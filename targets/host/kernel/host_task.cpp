@@ -275,8 +275,11 @@ void port_task_delay(uint32_t ticks) {
         sched_yield();
         return;
     }
-    host::BlockedScope blocked;
-    std::this_thread::sleep_until(host::clock_deadline_after(ticks));
+    // A wait on nothing, so that a change of the clock's scale reaches it.
+    std::mutex nothing;
+    std::condition_variable never;
+    std::unique_lock guard(nothing);
+    host::wait_for(guard, never, ticks, [] { return false; });
 }
 
 uint32_t port_task_notify_set_bits(PortTask* task, size_t word, uint32_t bits) {

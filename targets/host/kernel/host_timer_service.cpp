@@ -135,8 +135,9 @@ void run(void*) {
             svc.wake.wait(guard, [&] { return !svc.commands.empty(); });
         } else {
             uint64_t wait = svc.running.front()->expiry - now;
+            ScaleWatch watch(svc.wake);
             svc.wake.wait_until(guard, clock_deadline_after(static_cast<uint32_t>(wait)),
-                                [&] { return !svc.commands.empty(); });
+                                [&] { return !svc.commands.empty() || watch.changed(); });
         }
     }
 }
