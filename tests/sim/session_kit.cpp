@@ -239,6 +239,47 @@ std::string write_failure(const Png& actual,
 
 }  // namespace
 
+namespace {
+
+struct Comparison {
+    sim::ScreenImage diff;  // differing pixels red over the dimmed picture
+    size_t differing = 0;
+    size_t compared = 0;
+    double fraction() const { return compared ? static_cast<double>(differing) / compared : 0; }
+};
+
+// `actual` against `golden` moved right by `shift` pixels.
+Comparison compare(const Png& actual, const Png& golden, int shift, int channel_delta) {
+    Comparison result;
+    result.diff = rgb_image(actual);
+    const auto width = static_cast<int>(actual.width);
+    for(size_t pixel = 0; pixel < result.diff.pixels.size() / 3; pixel++) {
+        uint8_t* shown = &result.diff.pixels[pixel * 3];
+        const int x = static_cast<int>(pixel % actual.width);
+        const int from = x - shift;
+        bool differs = false;
+        if(from >= 0 && from < width) {
+            result.compared++;
+            const uint8_t* expected = &golden.pixels[(pixel - x + from) * 3];
+            for(int channel = 0; channel < 3; channel++)
+                differs |= std::abs(shown[channel] - expected[channel]) > channel_delta;
+        }
+        if(differs) {
+            result.differing++;
+            shown[0] = 255;
+            shown[1] = 0;
+            shown[2] = 0;
+        } else {
+            // Dimmed gray of what is there, so that red stands out.
+            const auto gray = static_cast<uint8_t>((shown[0] + shown[1] + shown[2]) / 3 / 4);
+            std::fill(shown, shown + 3, gray);
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
 ::testing::AssertionResult matches_golden(const std::string& png_path,
                                           const std::string& golden_dir,
                                           const std::string& name,
@@ -268,27 +309,17 @@ std::string write_failure(const Png& actual,
                << golden_path << " " << golden->width << "x" << golden->height
                << write_failure(*actual, {}, name);
 
-    sim::ScreenImage diff = rgb_image(*actual);
-    size_t differing = 0;
-    for(size_t pixel = 0; pixel < diff.pixels.size() / 3; pixel++) {
-        uint8_t* shown = &diff.pixels[pixel * 3];
-        const uint8_t* expected = &golden->pixels[pixel * 3];
-        bool differs = false;
-        for(int channel = 0; channel < 3; channel++)
-            differs |= std::abs(shown[channel] - expected[channel]) > tolerance.channel_delta;
-        if(differs) {
-            differing++;
-            shown[0] = 255;
-            shown[1] = 0;
-            shown[2] = 0;
-        } else {
-            // Dimmed gray of what is there, so that red stands out.
-            const auto gray = static_cast<uint8_t>((shown[0] + shown[1] + shown[2]) / 3 / 4);
-            std::fill(shown, shown + 3, gray);
-        }
+    // The shift with the fewest differing pixels; its picture of them.
+    Comparison best;
+    for(int shift = -tolerance.max_shift_x; shift <= tolerance.max_shift_x; shift++) {
+        Comparison tried = compare(*actual, *golden, shift, tolerance.channel_delta);
+        if(shift == -tolerance.max_shift_x || tried.fraction() < best.fraction())
+            best = std::move(tried);
     }
-    const size_t pixels = diff.pixels.size() / 3;
-    const double fraction = pixels ? static_cast<double>(differing) / pixels : 0;
+    sim::ScreenImage& diff = best.diff;
+    const size_t differing = best.differing;
+    const size_t pixels = best.compared;
+    const double fraction = best.fraction();
     if(fraction <= tolerance.max_fraction) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
            << differing << " of " << pixels << " pixels of " << png_path << " (" << fraction * 100

@@ -65,9 +65,13 @@ bool sounds_heard(const std::string& wav_path,
 // A pixel differs when one of its channels differs by more than
 // `channel_delta`; the picture matches while at most `max_fraction` of its
 // pixels differ. The default is an exact match.
+// With `max_shift_x`, the picture also matches when it does so moved
+// sideways by up to that many pixels (a scrolling text caught a few frames
+// apart); the columns that the move uncovers are not compared.
 struct Tolerance {
     double max_fraction = 0;
     int channel_delta = 0;
+    int max_shift_x = 0;
 };
 
 // The PNG at `png_path` against `golden_dir`/`name`.png. With

@@ -263,6 +263,41 @@ TEST_F(SessionKitGoldens, ToleranceCountsPixelsThatDifferByMoreThanTheChannelDel
     }
 }
 
+TEST_F(SessionKitGoldens, AShiftWithinTheToleranceMatchesAndTheUncoveredColumnsAreNotCompared) {
+    struct Case {
+        int shift;      // columns the shown picture is moved right by
+        int max_shift;  // the tolerance's
+        bool matches;
+    };
+    const Case cases[] = {
+        {0, 0, true},  {2, 0, false},  {2, 1, false}, {2, 2, true},
+        {-3, 3, true}, {-3, 2, false}, {1, 3, true},
+    };
+    for(const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "shift " << c.shift << " within " << c.max_shift);
+        const sim::ScreenImage golden = picture();
+        sim::ScreenImage shown = golden;
+        // The columns that come in from outside are black.
+        for(int y = 0; y < kHeight; y++) {
+            for(int x = 0; x < kWidth; x++) {
+                const int from = x - c.shift;
+                for(int channel = 0; channel < 3; channel++) {
+                    shown.pixels[(y * kWidth + x) * 3 + channel] =
+                        from >= 0 && from < kWidth
+                            ? golden.pixels[(y * kWidth + from) * 3 + channel]
+                            : 0;
+                }
+            }
+        }
+        write_png(shown, shot());
+        test::Tolerance tolerance;
+        tolerance.max_shift_x = c.max_shift;
+        EXPECT_EQ(static_cast<bool>(
+                      test::matches_golden(shot(), goldens().string(), "screen", tolerance)),
+                  c.matches);
+    }
+}
+
 TEST_F(SessionKitGoldens, AMismatchLeavesTheActualPictureAndADiffAndSaysWhere) {
     sim::ScreenImage shown = picture();
     shown.pixels[(1 * kWidth + 5) * 3] = 0;  // pixel (5, 1)
