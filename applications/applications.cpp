@@ -28,6 +28,7 @@
 #include "services/intercom/intercom.h"
 #include "services/light_sensor/light_sensor.h"
 #include "services/loader/loader.h"
+#include "services/lottie/lottie.h"
 #include "services/power/power.h"
 #include "services/status_lights/status_lights.h"
 #include "services/storage/storage.h"
@@ -57,6 +58,7 @@ constexpr auto kServices = std::to_array<QuintorInternalApplication>({
      QuintorInternalApplicationFlagDefault},
     {audio_srv, "AudioSrv", "audio", 2048, QuintorInternalApplicationFlagDefault},
     {loader_srv, "LoaderSrv", "loader", 2048, QuintorInternalApplicationFlagDefault},
+    {lottie_srv, "LottieSrv", "lottie", 32768, QuintorInternalApplicationFlagDefault},
     {gui_srv, "Gui", "gui", 8192, QuintorInternalApplicationFlagDefault},
 });
 
