@@ -17,8 +17,10 @@ namespace lottie {
 
 // Larger files are refused before they are read.
 inline constexpr size_t kMaxFileBytes = 2 * 1024 * 1024;
-// The largest canvas: 4 MiB of pixels. The displays are 72 x 16 and 160 x 80.
-inline constexpr size_t kMaxCanvasPixels = 1024 * 1024;
+// The largest canvas: 256 KiB of pixels, held twice (the service's and the
+// widget's copy) on a heap of a few MiB. The displays are 72 x 16 and
+// 160 x 80; larger animations are fitted to them.
+inline constexpr size_t kMaxCanvasPixels = 256 * 256;
 // A frame period of at least 1 ms.
 inline constexpr double kMaxFps = 1000.0;
 
