@@ -28,6 +28,7 @@
 #include "services/intercom/intercom.h"
 #include "services/light_sensor/light_sensor.h"
 #include "services/loader/loader.h"
+#include "services/lottie/lottie.h"
 #include "services/power/power.h"
 #include "services/status_bar/status_bar.h"
 #include "services/status_lights/status_lights.h"
@@ -61,6 +62,7 @@ constexpr auto kServices = std::to_array<QuintorInternalApplication>({
     {audio_srv, "AudioSrv", "audio", 2048, QuintorInternalApplicationFlagDefault},
     {status_bar_srv, "StatusBarSrv", "status_bar", 2048, QuintorInternalApplicationFlagDefault},
     {loader_srv, "LoaderSrv", "loader", 2048, QuintorInternalApplicationFlagDefault},
+    {lottie_srv, "LottieSrv", "lottie", 32768, QuintorInternalApplicationFlagDefault},
     {gui_srv, "Gui", "gui", 8192, QuintorInternalApplicationFlagDefault},
 });
 

@@ -5,7 +5,8 @@
 // ext area. A fresh card gets it before the firmware first starts; the
 // `card-seed` control lays it again on demand. Seeding writes only the
 // files of the content (replacing those of the same path) and never removes
-// anything: the user's data stays.
+// anything: the user's data stays. The Lottie animations that tools/setup.sh
+// fetched (.deps/lottie) go to the Lottie player's assets when present.
 
 #include <cstddef>
 #include <filesystem>

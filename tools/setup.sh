@@ -11,7 +11,7 @@ deps="$root/.deps"
 packages=(
   build-essential cmake ninja-build pkg-config git ca-certificates
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libcjson-dev libmbedtls-dev
+  libcjson-dev libmbedtls-dev librlottie-dev
   libspng-dev libfreetype-dev xfonts-base xfonts-terminus fonts-spleen
   dpkg-dev xz-utils clang-format ccache
   sox
@@ -85,8 +85,25 @@ fetch_heatshrink() {
   rm -rf "$work"
 }
 
+# Real Lottie animations for the Lottie tests, the benchmark and the
+# simulator's card: a few of lottie-web's own test files (MIT), from the npm
+# package lottie-web@5.12.2.
+fetch_lottie() {
+  local dest="$deps/lottie"
+  local files=(adrock lights starfish dalek)
+  [ -f "$dest/${files[-1]}.json" ] && return
+  log "fetching Lottie animations"
+  local work="$deps/npm-lottie"
+  rm -rf "$work" "$dest" && mkdir -p "$work" "$dest"
+  (cd "$work" && npm pack --silent lottie-web@5.12.2 >/dev/null && tar xzf lottie-web-5.12.2.tgz)
+  for f in "${files[@]}"; do cp "$work/package/test/animations/$f.json" "$dest/"; done
+  cp "$work/package/LICENSE.md" "$dest/LICENSE.md"
+  rm -rf "$work"
+}
+
 install_packages
 mkdir -p "$deps"
 fetch_lwip
 fetch_heatshrink
+fetch_lottie
 log "ready"

@@ -1,6 +1,10 @@
 #pragma once
 
-// The Lottie player: says that it is not available yet.
+// The Lottie player, a test application: lists the ".json" files in
+// "/ext/apps_assets/lottie_player/" and plays the one picked on both
+// displays at once, each copy scaled to fit its display and centred. While
+// it plays, the encoder (Up, Down) and Ok switch to the next or previous
+// file and Back returns to the list; in the list Back ends the application.
 
 #include <stdint.h>
 

@@ -214,6 +214,11 @@ void gui_lock(Gui* gui) {
     lv_lock();
 }
 
+bool gui_lock_timeout(Gui* gui, uint32_t timeout_ms) {
+    tovi_check(gui);
+    return lv_lock_timeout(timeout_ms) == LV_RESULT_OK;
+}
+
 void gui_unlock(Gui* gui) {
     tovi_check(gui);
     lv_unlock();

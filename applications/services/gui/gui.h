@@ -45,6 +45,10 @@ typedef struct GuiLayer GuiLayer;
 // callbacks already run under it.
 void gui_lock(Gui* gui);
 void gui_unlock(Gui* gui);
+// The lock, waiting at most `timeout_ms`; false (not held) when it could
+// not be had. For threads that must not wait for a lock holder that may be
+// waiting for them (the Lottie widget's frames).
+bool gui_lock_timeout(Gui* gui, uint32_t timeout_ms);
 
 GuiLayer* gui_get_layer(Gui* gui, GuiLayerId layer);
 // The parent for new widgets of the layer on `display`.

@@ -108,6 +108,12 @@ lv_result_t lv_mutex_lock(lv_mutex_t* mutex) {
                                                                                 : LV_RESULT_INVALID;
 }
 
+lv_result_t lv_mutex_lock_timeout(lv_mutex_t* mutex, uint32_t timeout_ms) {
+    return tovi_mutex_acquire(mutex_of(mutex), tovi_ms_to_ticks(timeout_ms)) == ToviStatusOk
+               ? LV_RESULT_OK
+               : LV_RESULT_INVALID;
+}
+
 lv_result_t lv_mutex_lock_isr(lv_mutex_t* mutex) {
     return lv_mutex_lock(mutex);
 }

@@ -1,6 +1,7 @@
 // The operating-system layer on the C++ standard library, for host tools and
 // tests that run without the firmware's kernel.
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -37,13 +38,20 @@ lv_result_t lv_thread_delete(lv_thread_t* thread) {
 }
 
 lv_result_t lv_mutex_init(lv_mutex_t* mutex) {
-    mutex->handle = new std::mutex;
+    mutex->handle = new std::timed_mutex;
     return LV_RESULT_OK;
 }
 
 lv_result_t lv_mutex_lock(lv_mutex_t* mutex) {
-    static_cast<std::mutex*>(mutex->handle)->lock();
+    static_cast<std::timed_mutex*>(mutex->handle)->lock();
     return LV_RESULT_OK;
+}
+
+lv_result_t lv_mutex_lock_timeout(lv_mutex_t* mutex, uint32_t timeout_ms) {
+    return static_cast<std::timed_mutex*>(mutex->handle)
+                   ->try_lock_for(std::chrono::milliseconds(timeout_ms))
+               ? LV_RESULT_OK
+               : LV_RESULT_INVALID;
 }
 
 lv_result_t lv_mutex_lock_isr(lv_mutex_t* mutex) {
@@ -51,12 +59,12 @@ lv_result_t lv_mutex_lock_isr(lv_mutex_t* mutex) {
 }
 
 lv_result_t lv_mutex_unlock(lv_mutex_t* mutex) {
-    static_cast<std::mutex*>(mutex->handle)->unlock();
+    static_cast<std::timed_mutex*>(mutex->handle)->unlock();
     return LV_RESULT_OK;
 }
 
 lv_result_t lv_mutex_delete(lv_mutex_t* mutex) {
-    delete static_cast<std::mutex*>(mutex->handle);
+    delete static_cast<std::timed_mutex*>(mutex->handle);
     mutex->handle = nullptr;
     return LV_RESULT_OK;
 }

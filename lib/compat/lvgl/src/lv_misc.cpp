@@ -120,6 +120,10 @@ lv_result_t lv_lock_isr(void) {
     return lv_mutex_lock_isr(&lv::g().lock);
 }
 
+lv_result_t lv_lock_timeout(uint32_t timeout_ms) {
+    return lv_mutex_lock_timeout(&lv::g().lock, timeout_ms);
+}
+
 void lv_unlock(void) {
     lv_mutex_unlock(&lv::g().lock);
 }

@@ -64,6 +64,10 @@ bool lv_is_initialized(void);
 // objects takes it. Not recursive.
 void lv_lock(void);
 lv_result_t lv_lock_isr(void);
+// Not in LVGL: for a thread that would rather skip its work than wait for
+// a thread that may be waiting for it. LV_RESULT_INVALID when the lock was
+// not had within `timeout_ms`.
+lv_result_t lv_lock_timeout(uint32_t timeout_ms);
 void lv_unlock(void);
 
 #ifdef __cplusplus

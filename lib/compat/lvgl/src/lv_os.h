@@ -40,6 +40,9 @@ lv_result_t lv_thread_delete(lv_thread_t* thread);
 lv_result_t lv_mutex_init(lv_mutex_t* mutex);
 lv_result_t lv_mutex_lock(lv_mutex_t* mutex);
 lv_result_t lv_mutex_lock_isr(lv_mutex_t* mutex);
+// Not in LVGL: LV_RESULT_INVALID when the mutex was not had within
+// `timeout_ms`.
+lv_result_t lv_mutex_lock_timeout(lv_mutex_t* mutex, uint32_t timeout_ms);
 lv_result_t lv_mutex_unlock(lv_mutex_t* mutex);
 lv_result_t lv_mutex_delete(lv_mutex_t* mutex);
 lv_result_t lv_thread_sync_init(lv_thread_sync_t* sync);
