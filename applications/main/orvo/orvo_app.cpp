@@ -4,6 +4,7 @@
 
 #include "main/orvo/orvo_app_i.h"
 #include "main/orvo/scenes/orvo_scene.h"
+#include "services/gui/scene_app.h"
 #include "tovi/core/check.h"
 #include "tovi/core/log.h"
 #include "tovi/core/record.h"
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr uint32_t kQueueLength = 8;
 constexpr const char* kHeaderImage = ORVO_ASSETS_PATH "images/header_orvo_39x16.bin";
 constexpr int32_t kNavBarHeight = 20;
 constexpr int32_t kBackSpacing = 2;
@@ -48,9 +48,7 @@ uint32_t custom_event_of(OrvoTimerEventType type) {
 bool on_back_key(const InputEvent* event, void* context) {
     auto* app = static_cast<OrvoApp*>(context);
     if(event->key != InputKeyBack || event->type != InputTypeShort) return false;
-    if(tovi_message_queue_put(app->input_queue, event, 0) != ToviStatusOk) {
-        TOVI_LOG_W(ORVO_TAG, "Back key dropped: too many waiting");
-    }
+    scene_app_send_key(app->input_queue, event, ORVO_TAG);
     return true;
 }
 
@@ -68,15 +66,6 @@ void on_input_queue(void* object, void* context) {
     }
 }
 
-void on_event_queue(void* object, void* context) {
-    (void)object;
-    auto* app = static_cast<OrvoApp*>(context);
-    uint32_t event;
-    while(tovi_message_queue_get(app->event_queue, &event, 0) == ToviStatusOk) {
-        scene_manager_handle_custom_event(app->scene_manager, event);
-    }
-}
-
 void on_timer_reports(uint32_t events, void* context) {
     auto* app = static_cast<OrvoApp*>(context);
     for(OrvoTimerEventType type : kReportOrder) {
@@ -84,16 +73,6 @@ void on_timer_reports(uint32_t events, void* context) {
             scene_manager_handle_custom_event(app->scene_manager, custom_event_of(type));
         }
     }
-}
-
-// The exit signal, from the thread that sends it: the loop stops, at once or
-// as soon as it runs. Taken from the first moment on, so that a stop right
-// after the start (the switch moved on) never reads as a refusal.
-bool on_signal(uint32_t signal, void* arg, void* context) {
-    (void)arg;
-    if(signal != ToviSignalExit) return false;
-    tovi_event_loop_stop(static_cast<ToviEventLoop*>(context));
-    return true;
 }
 
 void load_settings(OrvoApp* app) {
@@ -136,10 +115,8 @@ void build_frame(OrvoApp* app) {
 
 OrvoApp* orvo_app_alloc() {
     auto* app = new OrvoApp{};
-    app->event_loop = tovi_event_loop_alloc();
-    tovi_thread_set_signal_callback(tovi_thread_get_current(), on_signal, app->event_loop);
-    app->input_queue = tovi_message_queue_alloc(kQueueLength, sizeof(InputEvent));
-    app->event_queue = tovi_message_queue_alloc(kQueueLength, sizeof(uint32_t));
+    scene_app_loop_alloc({app->event_loop, app->input_queue, app->event_queue}, on_input_queue,
+                         app->scene_manager, app);
     app->scene_manager = scene_manager_alloc(&orvo_scenes, OrvoAppSceneIdMax, app);
     app->orvo_timer = orvo_timer_alloc();
     app->status_lights = static_cast<StatusLights*>(tovi_record_open(RECORD_STATUS_LIGHTS));
@@ -149,10 +126,6 @@ OrvoApp* orvo_app_alloc() {
     load_settings(app);
     build_frame(app);
 
-    tovi_event_loop_subscribe_message_queue(app->event_loop, app->input_queue, ToviEventLoopEventIn,
-                                            on_input_queue, app);
-    tovi_event_loop_subscribe_message_queue(app->event_loop, app->event_queue, ToviEventLoopEventIn,
-                                            on_event_queue, app);
     tovi_event_loop_set_custom_event_callback(app->event_loop, on_timer_reports, app);
     orvo_set_status_lights(app, OrvoStatusLightsTypeOff);
     scene_manager_next_scene(app->scene_manager, OrvoAppSceneIdStart);
@@ -177,12 +150,7 @@ void orvo_app_free(OrvoApp* app) {
     tovi_record_close(RECORD_GUI);
     tovi_record_close(RECORD_AUDIO);
     tovi_record_close(RECORD_STATUS_LIGHTS);
-    tovi_event_loop_unsubscribe(app->event_loop, app->input_queue);
-    tovi_event_loop_unsubscribe(app->event_loop, app->event_queue);
-    tovi_message_queue_free(app->input_queue);
-    tovi_message_queue_free(app->event_queue);
-    tovi_thread_set_signal_callback(tovi_thread_get_current(), nullptr, nullptr);
-    tovi_event_loop_free(app->event_loop);
+    scene_app_loop_free({app->event_loop, app->input_queue, app->event_queue});
     delete app;
 }
 
@@ -190,10 +158,7 @@ void orvo_app_free(OrvoApp* app) {
 
 void orvo_send_custom_event(OrvoApp* app, uint32_t event) {
     tovi_check(app);
-    if(tovi_message_queue_put(app->event_queue, &event, 0) != ToviStatusOk) {
-        TOVI_LOG_W(ORVO_TAG, "Event %lu dropped: too many waiting",
-                   static_cast<unsigned long>(event));
-    }
+    scene_app_send_custom_event(app->event_queue, event, ORVO_TAG);
 }
 
 void orvo_post_timer_event(OrvoApp* app, const OrvoTimerEvent* event) {

@@ -1,5 +1,6 @@
 #include "settings_app.h"
 
+#include "services/gui/scene_app.h"
 #include "system/settings/scenes/settings_scene.h"
 #include "system/settings/settings_app_i.h"
 #include "tovi/core/check.h"
@@ -9,7 +10,6 @@
 
 namespace {
 
-constexpr uint32_t kQueueLength = 8;
 constexpr const char* kHeaderImage = SETTINGS_IMAGES_PATH "settings_back_7x7.bin";
 constexpr int32_t kNavBarHeight = 20;
 constexpr int32_t kNavBarPadding = 6;
@@ -20,9 +20,7 @@ constexpr int32_t kBackSpacing = 2;
 bool on_back_key(const InputEvent* event, void* context) {
     auto* app = static_cast<SettingsApp*>(context);
     if(!settings_is_key(event, InputKeyBack, InputTypeShort)) return false;
-    if(tovi_message_queue_put(app->input_queue, event, 0) != ToviStatusOk) {
-        TOVI_LOG_W(SETTINGS_TAG, "Back key dropped: too many waiting");
-    }
+    scene_app_send_key(app->input_queue, event, SETTINGS_TAG);
     return true;
 }
 
@@ -37,24 +35,6 @@ void on_input_queue(void* object, void* context) {
             continue;
         scene_manager_handle_back_event(app->scene_manager);
     }
-}
-
-void on_event_queue(void* object, void* context) {
-    (void)object;
-    auto* app = static_cast<SettingsApp*>(context);
-    uint32_t event;
-    while(tovi_message_queue_get(app->event_queue, &event, 0) == ToviStatusOk) {
-        scene_manager_handle_custom_event(app->scene_manager, event);
-    }
-}
-
-// The exit signal, from the thread that sends it: the loop stops, at once or
-// as soon as it runs.
-bool on_signal(uint32_t signal, void* arg, void* context) {
-    (void)arg;
-    if(signal != ToviSignalExit) return false;
-    tovi_event_loop_stop(static_cast<ToviEventLoop*>(context));
-    return true;
 }
 
 void build_frame(SettingsApp* app) {
@@ -81,10 +61,8 @@ void build_frame(SettingsApp* app) {
 
 SettingsApp* settings_app_alloc() {
     auto* app = new SettingsApp{};
-    app->event_loop = tovi_event_loop_alloc();
-    tovi_thread_set_signal_callback(tovi_thread_get_current(), on_signal, app->event_loop);
-    app->input_queue = tovi_message_queue_alloc(kQueueLength, sizeof(InputEvent));
-    app->event_queue = tovi_message_queue_alloc(kQueueLength, sizeof(uint32_t));
+    scene_app_loop_alloc({app->event_loop, app->input_queue, app->event_queue}, on_input_queue,
+                         app->scene_manager, app);
     app->scene_manager = scene_manager_alloc(&settings_scenes, SettingsAppSceneIdMax, app);
     app->gui = static_cast<Gui*>(tovi_record_open(RECORD_GUI));
     app->audio = static_cast<Audio*>(tovi_record_open(RECORD_AUDIO));
@@ -92,11 +70,6 @@ SettingsApp* settings_app_alloc() {
     app->back_display = static_cast<BackDisplaySrv*>(tovi_record_open(RECORD_BACK_DISPLAY));
 
     build_frame(app);
-
-    tovi_event_loop_subscribe_message_queue(app->event_loop, app->input_queue, ToviEventLoopEventIn,
-                                            on_input_queue, app);
-    tovi_event_loop_subscribe_message_queue(app->event_loop, app->event_queue, ToviEventLoopEventIn,
-                                            on_event_queue, app);
     scene_manager_next_scene(app->scene_manager, SettingsAppSceneIdStart);
     return app;
 }
@@ -115,12 +88,7 @@ void settings_app_free(SettingsApp* app) {
     tovi_record_close(RECORD_FRONT_DISPLAY);
     tovi_record_close(RECORD_AUDIO);
     tovi_record_close(RECORD_GUI);
-    tovi_event_loop_unsubscribe(app->event_loop, app->input_queue);
-    tovi_event_loop_unsubscribe(app->event_loop, app->event_queue);
-    tovi_message_queue_free(app->input_queue);
-    tovi_message_queue_free(app->event_queue);
-    tovi_thread_set_signal_callback(tovi_thread_get_current(), nullptr, nullptr);
-    tovi_event_loop_free(app->event_loop);
+    scene_app_loop_free({app->event_loop, app->input_queue, app->event_queue});
     delete app;
 }
 
@@ -128,10 +96,7 @@ void settings_app_free(SettingsApp* app) {
 
 void settings_send_custom_event(SettingsApp* app, uint32_t event) {
     tovi_check(app);
-    if(tovi_message_queue_put(app->event_queue, &event, 0) != ToviStatusOk) {
-        TOVI_LOG_W(SETTINGS_TAG, "Event %lu dropped: too many waiting",
-                   static_cast<unsigned long>(event));
-    }
+    scene_app_send_custom_event(app->event_queue, event, SETTINGS_TAG);
 }
 
 void settings_push_location(SettingsApp* app, const char* name) {
