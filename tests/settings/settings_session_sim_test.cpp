@@ -20,40 +20,21 @@
 #include <vector>
 
 #include "png_read.h"
-#include "session_kit.h"
-#include "sim_process.h"
-#include "temp_dir.h"
+#include "sim_session_test.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-// Generous: the sanitizer builds start and draw slowly.
-constexpr auto kTimeout = 60s;
 constexpr test::Tolerance kFrontTolerance = {0.02, 64};
 constexpr test::Tolerance kBackTolerance = {0.02, 8};
 // Time for a key's effect to reach both screens.
 constexpr auto kSettle = 600ms;
 
-class SettingsSession : public testing::Test {
+class SettingsSession : public test::SimSessionTest {
 protected:
-    void SetUp() override {
-        dir_ = data_.path().string();
-        shots_ = (data_.path() / "shots").string();
-        fs::create_directories(shots_);
-    }
-
-    void start_sim() {
-        sim_ = std::make_unique<test::SimProcess>(
-            std::vector<std::string>{"--data", dir_, "--log-level", "debug"});
-        ASSERT_TRUE(sim_->wait_for_output("Starting Orvo", kTimeout)) << sim_->output();
-    }
-
-    void ctl(const std::string& command) {
-        test::CtlResult result = test::run_ctl(dir_, command);
-        ASSERT_EQ(result.status, 0) << command << ": " << result.output;
-    }
+    void start_sim() { SimSessionTest::start_sim("Starting Orvo"); }
 
     // Each key, then time for the screens to follow.
     void keys(std::initializer_list<const char*> commands) {
@@ -64,13 +45,7 @@ protected:
         std::this_thread::sleep_for(kSettle);
     }
 
-    void await(const std::string& text, size_t times = 1) {
-        ASSERT_TRUE(sim_->wait_for_output(text, times, kTimeout))
-            << "no " << times << "x \"" << text << "\" in:\n"
-            << sim_->output();
-    }
-
-    test::ScreenShots shoot(const std::string& name) {
+    test::ScreenShots take(const std::string& name) {
         test::ScreenShots shots;
         std::string error;
         EXPECT_TRUE(test::screens_take(dir_, shots_, name, shots, error)) << error;
@@ -78,17 +53,13 @@ protected:
     }
 
     void shoot_golden(const std::string& name) {
-        const test::ScreenShots shots = shoot(name);
-        test::expect_matches_golden(shots.front, SETTINGS_SESSION_GOLDEN_DIR, name + "_front",
-                                    kFrontTolerance);
-        test::expect_matches_golden(shots.back, SETTINGS_SESSION_GOLDEN_DIR, name + "_back",
-                                    kBackTolerance);
+        shoot(SETTINGS_SESSION_GOLDEN_DIR, name, kFrontTolerance, kBackTolerance);
     }
 
     // The light of the front's brightest LED: its white text, whatever the
     // text says.
     int front_light(const std::string& name) {
-        auto png = test::read_png(shoot(name).front, SPNG_FMT_RGB8);
+        auto png = test::read_png(take(name).front, SPNG_FMT_RGB8);
         EXPECT_TRUE(png);
         int brightest = 0;
         if(png) {
@@ -108,7 +79,7 @@ protected:
     }
 
     fs::path data_file(const std::string& app, const std::string& name) const {
-        return data_.path() / "sdcard/part2/apps_data" / app / name;
+        return card_path("apps_data/" + app + "/" + name);
     }
     std::string read(const fs::path& path) const {
         std::ifstream in(path);
@@ -171,11 +142,6 @@ protected:
         }
         EXPECT_EQ(differing, 0u) << "samples not at volume " << volume;
     }
-
-    test::TempDir data_;
-    std::string dir_;
-    std::string shots_;
-    std::unique_ptr<test::SimProcess> sim_;
 };
 
 TEST_F(SettingsSession, VolumeAndBrightnessSetOnTheDeviceSurviveAReset) {
