@@ -18,25 +18,6 @@ fs::path& content_folder() {
     return folder;
 }
 
-// The Lottie animations that tools/setup.sh fetched, for the Lottie player;
-// none when they are not there.
-void seed_lottie(const fs::path& ext_area, size_t& copied, std::error_code& failure) {
-    const fs::path source = ORVOBAR_LOTTIE_ASSETS;
-    std::error_code absent;
-    if(!fs::is_directory(source, absent)) return;
-    const fs::path target = ext_area / "apps_assets" / "lottie_player";
-    for(fs::directory_iterator walk(source, failure); !failure && walk != fs::directory_iterator();
-        walk.increment(failure)) {
-        if(walk->path().extension() != ".json") continue;
-        fs::create_directories(target, failure);
-        if(failure) return;
-        fs::copy_file(walk->path(), target / walk->path().filename(),
-                      fs::copy_options::overwrite_existing, failure);
-        if(failure) return;
-        copied++;
-    }
-}
-
 }  // namespace
 
 fs::path card_content_folder() {
@@ -72,7 +53,6 @@ bool card_seed(const fs::path& content,
         if(failure) break;
         copied++;
     }
-    if(!failure) seed_lottie(ext_area, copied, failure);
     if(failure) {
         error = "seeding " + ext_area.string() + ": " + failure.message();
         return false;
