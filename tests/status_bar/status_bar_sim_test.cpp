@@ -1,8 +1,8 @@
 // The status bar on the real simulator: its icons follow the battery's
 // charge, charging and USB as the world changes them through the charger
 // model and the USB port, and the sound icon follows the volume set in the
-// settings application. Only the bar's columns of the back display are
-// compared with the goldens.
+// settings application. Only the bar's columns of the back display, above
+// the percentage, are compared with the goldens.
 
 #include <gtest/gtest.h>
 
@@ -26,11 +26,11 @@ std::string read_file(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The percentage may still move by one while the pictures are taken: a
-// digit's change, never an icon's, stays within this.
-constexpr test::Tolerance kBarTolerance = {0.02, 0};
 constexpr int kBarX = 148;
 constexpr int kBarWidth = 12;
+// Above the percentage, which may still move by one while the pictures are
+// taken (its text is checked where the bar is built).
+constexpr uint32_t kBarHeight = 71;
 
 class StatusBarSim : public test::SimSessionTest {
 protected:
@@ -41,14 +41,14 @@ protected:
         ASSERT_TRUE(test::screens_take(dir_, shots_, name, shots, error)) << error;
         std::optional<test::Png> back = test::read_png(shots.back, SPNG_FMT_RGB8);
         ASSERT_TRUE(back);
-        sim::ScreenImage bar{kBarWidth, static_cast<int>(back->height), 3, {}};
-        for(uint32_t y = 0; y < back->height; y++) {
+        sim::ScreenImage bar{kBarWidth, static_cast<int>(kBarHeight), 3, {}};
+        for(uint32_t y = 0; y < kBarHeight; y++) {
             const uint8_t* row = &back->pixels[(y * back->width + kBarX) * 3];
             bar.pixels.insert(bar.pixels.end(), row, row + kBarWidth * 3);
         }
         const std::string path = shots_ + "/" + name + "_bar.png";
         ASSERT_TRUE(sim::screen_image_write_png(bar, path, error)) << error;
-        test::expect_matches_golden(path, STATUS_BAR_GOLDEN_DIR, name, kBarTolerance);
+        test::expect_matches_golden(path, STATUS_BAR_GOLDEN_DIR, name);
     }
 
     // The power service's view of the charge, once it has settled near
