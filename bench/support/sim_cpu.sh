@@ -48,6 +48,30 @@ sim_cpu_ticks() {
   echo $((fields[11] + fields[12]))
 }
 
+# Nanoseconds on the CPU (the scheduler's own count, finer than a clock
+# tick) of the simulator's threads whose names (as the host kernel sets them
+# from the firmware's task names) are among the arguments; with none, of all
+# its threads.
+sim_thread_ns() {
+  local total=0 task name run
+  for task in /proc/"$pid"/task/*; do
+    name=$(<"$task/comm") || continue
+    if [ $# -gt 0 ]; then
+      local found=0
+      for wanted in "$@"; do [ "$name" = "$wanted" ] && found=1; done
+      [ "$found" = 1 ] || continue
+    fi
+    read -r run _ <"$task/schedstat" || continue
+    total=$((total + run))
+  done
+  echo "$total"
+}
+
+# Nanoseconds as percent of one core over `seconds`.
+sim_ns_percent() {
+  awk -v used="$1" -v s="$2" 'BEGIN { printf "%.3f", 100 * used / 1e9 / s }'
+}
+
 # The CPU the simulator uses over `seconds`, in percent of one core.
 sim_cpu_percent() {
   local seconds=$1 before after
