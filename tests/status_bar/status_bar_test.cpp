@@ -137,6 +137,17 @@ TEST_F(StatusBarTest, TheBatteryShowsItsChargingAndErrorMarks) {
     });
 }
 
+TEST_F(StatusBarTest, TheBarStaysBeneathAWarningShownBeforeIt) {
+    Widget* warning = nullptr;
+    locked([&] { warning = widget_alloc(root(GuiLayerIdSystem, GuiDisplayIdBack)); });
+    build(data_with(80, false, 1));
+    locked([&] {
+        lv_obj_t* column = lv_obj_get_parent(&bar_.ble_status_indicator->base.obj);
+        EXPECT_LT(lv_obj_get_index(column), lv_obj_get_index(&warning->obj));
+        widget_free(warning);
+    });
+}
+
 TEST_F(StatusBarTest, MisuseStops) {
     build(data_with(80, false, 1));
     EXPECT_CRASH(locked([&] { battery_status_indicator_set_charge_amount(battery(), 101); }),

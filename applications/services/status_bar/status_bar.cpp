@@ -71,6 +71,9 @@ void status_bar_build(StatusBar* bar, const StatusBarData* data) {
         gui_layer_get_root_widget(gui_get_layer(bar->gui, GuiLayerIdSystem), GuiDisplayIdBack);
     FlexLayout* column = flex_layout_alloc(root, FlexLayoutTypeColumn);
     Widget* base = flex_layout_get_base(column);
+    // Beneath whatever else the system layer shows (the warnings), whichever
+    // was made first.
+    lv_obj_move_background(&base->obj);
     widget_set_align(base, AlignRightMid);
     widget_set_width(base, kWidth);
     widget_set_padding(base, 0, 0, 2, 1);
