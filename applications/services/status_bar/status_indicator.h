@@ -11,23 +11,11 @@
 #ifdef __cplusplus
 
 // The class record of an indicator called `name` whose record is `size`
-// bytes, built on the widget base.
+// bytes, built on the widget base and sized by its content.
 constexpr lv_obj_class_t status_indicator_class(
     const char* name, uint32_t size, void (*constructor)(const lv_obj_class_t*, lv_obj_t*)) {
-    return {
-        .base_class = &widget_lvgl_class,
-        .constructor_cb = constructor,
-        .destructor_cb = nullptr,
-        .event_cb = nullptr,
-        .user_data = nullptr,
-        .name = name,
-        .width_def = LV_SIZE_CONTENT,
-        .height_def = LV_SIZE_CONTENT,
-        .editable = 0,
-        .group_def = 0,
-        .instance_size = size,
-        .theme_inheritable = LV_OBJ_CLASS_THEME_INHERITABLE_FALSE,
-    };
+    return widget_make_class(&widget_lvgl_class, constructor, nullptr, name, LV_SIZE_CONTENT,
+                             LV_SIZE_CONTENT, size);
 }
 
 // An image of `file` (a name under STATUS_BAR_IMAGES_PATH), centred in

@@ -96,4 +96,30 @@ bool widget_input(Widget* widget, const InputEvent* event);
 
 #ifdef __cplusplus
 }
+
+// The class record of an LVGL class on `base` that differs from its base
+// only in these fields: no event handler of its own, not editable, not in
+// groups, themed by its own theme rows.
+constexpr lv_obj_class_t widget_make_class(const lv_obj_class_t* base,
+                                           void (*constructor)(const lv_obj_class_t*, lv_obj_t*),
+                                           void (*destructor)(const lv_obj_class_t*, lv_obj_t*),
+                                           const char* name,
+                                           int32_t width,
+                                           int32_t height,
+                                           uint32_t instance_size) {
+    return lv_obj_class_t{
+        .base_class = base,
+        .constructor_cb = constructor,
+        .destructor_cb = destructor,
+        .event_cb = nullptr,
+        .user_data = nullptr,
+        .name = name,
+        .width_def = width,
+        .height_def = height,
+        .editable = 0,
+        .group_def = 0,
+        .instance_size = instance_size,
+        .theme_inheritable = LV_OBJ_CLASS_THEME_INHERITABLE_FALSE,
+    };
+}
 #endif

@@ -120,73 +120,47 @@ void bar_constructor(const lv_obj_class_t* class_p, lv_obj_t* obj) {
     lv_obj_set_style_bg_color(obj, lv_color_white(), LV_PART_INDICATOR);
 }
 
-using ObjCallback = void (*)(const lv_obj_class_t* class_p, lv_obj_t* obj);
-
-// The classes differ only in these fields.
-constexpr lv_obj_class_t make_class(const lv_obj_class_t* base,
-                                    ObjCallback constructor,
-                                    ObjCallback destructor,
-                                    const char* name,
-                                    int32_t width,
-                                    int32_t height,
-                                    uint32_t instance_size) {
-    return lv_obj_class_t{
-        .base_class = base,
-        .constructor_cb = constructor,
-        .destructor_cb = destructor,
-        .event_cb = nullptr,
-        .user_data = nullptr,
-        .name = name,
-        .width_def = width,
-        .height_def = height,
-        .editable = 0,
-        .group_def = 0,
-        .instance_size = instance_size,
-        .theme_inheritable = LV_OBJ_CLASS_THEME_INHERITABLE_FALSE,
-    };
-}
-
 }  // namespace
 
 extern "C" {
 
-const lv_obj_class_t slider_view_lvgl_class = make_class(&widget_lvgl_class,
-                                                         slider_constructor,
-                                                         slider_destructor,
-                                                         "widget-slider-view",
-                                                         LV_PCT(100),
-                                                         LV_PCT(100),
-                                                         sizeof(SliderView));
+const lv_obj_class_t slider_view_lvgl_class = widget_make_class(&widget_lvgl_class,
+                                                                slider_constructor,
+                                                                slider_destructor,
+                                                                "widget-slider-view",
+                                                                LV_PCT(100),
+                                                                LV_PCT(100),
+                                                                sizeof(SliderView));
 // The back theme gives the bar its height; on the front it fills the view.
-const lv_obj_class_t slider_view_bar_lvgl_class = make_class(&lv_bar_class,
-                                                             bar_constructor,
-                                                             nullptr,
-                                                             "slider-view-bar",
-                                                             LV_PCT(100),
-                                                             LV_PCT(100),
-                                                             sizeof(lv_bar_t));
-const lv_obj_class_t slider_view_image_lvgl_class = make_class(&lv_image_class,
-                                                               nullptr,
-                                                               nullptr,
-                                                               "slider-view-image",
-                                                               LV_SIZE_CONTENT,
-                                                               LV_SIZE_CONTENT,
-                                                               sizeof(lv_image_t));
+const lv_obj_class_t slider_view_bar_lvgl_class = widget_make_class(&lv_bar_class,
+                                                                    bar_constructor,
+                                                                    nullptr,
+                                                                    "slider-view-bar",
+                                                                    LV_PCT(100),
+                                                                    LV_PCT(100),
+                                                                    sizeof(lv_bar_t));
+const lv_obj_class_t slider_view_image_lvgl_class = widget_make_class(&lv_image_class,
+                                                                      nullptr,
+                                                                      nullptr,
+                                                                      "slider-view-image",
+                                                                      LV_SIZE_CONTENT,
+                                                                      LV_SIZE_CONTENT,
+                                                                      sizeof(lv_image_t));
 const lv_obj_class_t slider_view_text_container_lvgl_class =
-    make_class(&lv_obj_class,
-               nullptr,
-               nullptr,
-               "slider-view-text-container",
-               LV_SIZE_CONTENT,
-               LV_SIZE_CONTENT,
-               sizeof(lv_obj_t));
-const lv_obj_class_t slider_view_arrow_lvgl_class = make_class(&lv_label_class,
-                                                               nullptr,
-                                                               nullptr,
-                                                               "slider-view-arrow",
-                                                               LV_SIZE_CONTENT,
-                                                               LV_SIZE_CONTENT,
-                                                               sizeof(lv_label_t));
+    widget_make_class(&lv_obj_class,
+                      nullptr,
+                      nullptr,
+                      "slider-view-text-container",
+                      LV_SIZE_CONTENT,
+                      LV_SIZE_CONTENT,
+                      sizeof(lv_obj_t));
+const lv_obj_class_t slider_view_arrow_lvgl_class = widget_make_class(&lv_label_class,
+                                                                      nullptr,
+                                                                      nullptr,
+                                                                      "slider-view-arrow",
+                                                                      LV_SIZE_CONTENT,
+                                                                      LV_SIZE_CONTENT,
+                                                                      sizeof(lv_label_t));
 
 SliderView* slider_view_alloc(Widget* parent) {
     SliderView* slider = slider_of(widget_create_obj(&slider_view_lvgl_class, parent));
