@@ -2,6 +2,7 @@
 // forth or round and round, only while it overflows, anew after a new text
 // or size, and never after the label is gone.
 
+#include <memory>
 #include <string>
 
 #include "lvgl_env.h"
@@ -207,6 +208,36 @@ TEST_F(LabelScroll, ANewTextSizeOrModeStartsTheWayAnewTheSameTextKeepsItsPlace) 
     lv_label_set_long_mode(l, LV_LABEL_LONG_CLIP);
     EXPECT_EQ(offset(l).x, 0);
     EXPECT_EQ(lv_anim_count_running(), 0);
+}
+
+// A static text belongs to its owner, who may change it in place or free it
+// once the label has the next one: the label never reads the old one again.
+TEST_F(LabelScroll, AStaticTextChangedInPlaceOrFreedByItsOwnerIsNeverReadAgain) {
+    auto first = std::make_unique<std::string>(kWarning);
+    lv_obj_t* l = label("", LV_LABEL_LONG_SCROLL_CIRCULAR, kWidth);
+    lv_label_set_text_static(l, first->c_str());
+    run_for(400, 25);
+    ASSERT_LT(offset(l).x, 0);
+
+    // Freed before the next text comes (the address sanitizer watches).
+    const std::string next_text = "Battery too hot now\nLet it cool down";
+    auto next = std::make_unique<std::string>(next_text);
+    first.reset();
+    lv_label_set_text_static(l, next->c_str());
+    EXPECT_EQ(offset(l).x, 0);
+    run_for(400, 25);
+    ASSERT_LT(offset(l).x, 0);
+
+    // Changed in place, the same pointer given again: a new text.
+    (*next)[0] = 'b';
+    lv_label_set_text_static(l, next->c_str());
+    EXPECT_EQ(offset(l).x, 0);
+    run_for(400, 25);
+    const int32_t moved = offset(l).x;
+    // Given again unchanged: it keeps its place.
+    lv_label_set_text_static(l, next->c_str());
+    EXPECT_EQ(offset(l).x, moved);
+    lv_obj_delete(l);
 }
 
 TEST_F(LabelScroll, ADeletedLabelLeavesNoAnimation) {

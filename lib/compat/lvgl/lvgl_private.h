@@ -29,7 +29,8 @@ typedef struct {
     lv_obj_t obj;
     char* text;
     lv_point_t size_cache;
-    lv_point_t offset;  // how far the scroll modes' animation moved the text
+    lv_point_t offset;    // how far the scroll modes' animation moved the text
+    uint32_t text_print;  // fingerprint of the text the scroll last started from
     uint8_t long_mode : 3;
     uint8_t static_txt : 1;
     uint8_t expand : 1;  // lines never wrap (the clip and scroll modes)

@@ -28,9 +28,21 @@ void free_text(lv_label_t* label) {
 using lv::label_scroll::is_scroll_mode;
 using lv::label_scroll::Restart;
 
+// FNV-1a of the text.
+uint32_t fingerprint(const char* text) {
+    uint32_t hash = 2166136261u;
+    for(const char* c = text ? text : ""; *c; c++)
+        hash = (hash ^ static_cast<uint8_t>(*c)) * 16777619u;
+    return hash;
+}
+
 // A new text scrolls from its start; the same text again keeps its place.
-Restart restart_for(const char* old_text, const char* new_text) {
-    bool same = old_text != nullptr && new_text != nullptr && std::strcmp(old_text, new_text) == 0;
+// The old text itself is never read: a static text may have been changed
+// in place or freed by its owner before the new one is set.
+Restart restart_for(lv_label_t* label, const char* new_text) {
+    const uint32_t print = fingerprint(new_text);
+    const bool same = print == label->text_print;
+    label->text_print = print;
     return same ? Restart::kIfChanged : Restart::kAlways;
 }
 
@@ -257,9 +269,8 @@ lv_obj_t* lv_label_create(lv_obj_t* parent) {
 
 void lv_label_set_text(lv_obj_t* obj, const char* text) {
     lv_label_t* label = as_label(obj);
-    Restart restart = Restart::kIfChanged;
+    Restart restart = restart_for(label, text ? text : label->text);
     if(text != nullptr && text != label->text) {
-        restart = restart_for(label->text, text);
         char* copy = lv_strdup(text);
         free_text(label);
         label->text = copy;
@@ -279,7 +290,7 @@ void lv_label_set_text_fmt(lv_obj_t* obj, const char* fmt, ...) {
     std::vsnprintf(text, static_cast<size_t>(len > 0 ? len : 0) + 1, fmt, again);
     va_end(again);
     lv_label_t* label = as_label(obj);
-    const Restart restart = restart_for(label->text, text);
+    const Restart restart = restart_for(label, text);
     free_text(label);
     label->text = text;
     label->static_txt = 0;
@@ -288,9 +299,9 @@ void lv_label_set_text_fmt(lv_obj_t* obj, const char* fmt, ...) {
 
 void lv_label_set_text_static(lv_obj_t* obj, const char* text) {
     lv_label_t* label = as_label(obj);
-    Restart restart = Restart::kIfChanged;
+    // The same pointer may hold a text changed in place.
+    const Restart restart = restart_for(label, text ? text : label->text);
     if(text != nullptr && text != label->text) {
-        restart = restart_for(label->text, text);
         free_text(label);
         label->text = const_cast<char*>(text);
         label->static_txt = 1;
