@@ -23,7 +23,7 @@ TEST_F(CardAssets, EveryImageAndAnimationOfTheDefaultCardLoads) {
     fs::copy(content, area("ext"),
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 
-    size_t images = 0, animations = 0, sounds = 0, web_files = 0;
+    size_t images = 0, animations = 0, sounds = 0, web_files = 0, lottie = 0;
     for(const fs::directory_entry& entry : fs::recursive_directory_iterator(content)) {
         if(!entry.is_regular_file()) continue;
         const std::string card_path = "/ext/" + fs::relative(entry.path(), content).string();
@@ -33,6 +33,12 @@ TEST_F(CardAssets, EveryImageAndAnimationOfTheDefaultCardLoads) {
             EXPECT_GT(entry.file_size(), 0u);
             EXPECT_EQ(entry.file_size() % 2, 0u);
             sounds++;
+            continue;
+        }
+        // The Lottie player's animations play through the Lottie service.
+        if(card_path.starts_with("/ext/apps_assets/lottie_player/") && extension == ".json") {
+            EXPECT_GT(entry.file_size(), 0u);
+            lottie++;
             continue;
         }
         if(card_path.starts_with("/ext/apps_assets/web_server/www/")) {
@@ -62,6 +68,8 @@ TEST_F(CardAssets, EveryImageAndAnimationOfTheDefaultCardLoads) {
     EXPECT_GE(sounds, 4u);
     EXPECT_TRUE(fs::is_regular_file(content / "apps_assets/web_server/www/index.html"));
     EXPECT_GE(web_files, 1u);
+    // tools/setup.sh fetches them; the card has them when they are there.
+    if(fs::is_directory(ORVO_DEPS_LOTTIE)) EXPECT_GE(lottie, 1u);
 }
 
 }  // namespace
