@@ -69,7 +69,9 @@ TEST_F(CardAssets, EveryImageAndAnimationOfTheDefaultCardLoads) {
     EXPECT_TRUE(fs::is_regular_file(content / "apps_assets/web_server/www/index.html"));
     EXPECT_GE(web_files, 1u);
     // tools/setup.sh fetches them; the card has them when they are there.
-    if(fs::is_directory(ORVO_DEPS_LOTTIE)) EXPECT_GE(lottie, 1u);
+    if(fs::is_directory(ORVO_DEPS_LOTTIE)) {
+        EXPECT_GE(lottie, 1u);
+    }
 }
 
 }  // namespace
