@@ -61,16 +61,17 @@ TEST_F(LottieServiceTest, FramesFollowTheFrameRateOnTheKernelClock) {
     FrameSink sink;
     LottieServiceTask* box = task(&sink);
     ASSERT_TRUE(load(box, card_file("box.json", test::slot_box()), &sink));
+    const uint32_t started = tovi_get_tick();
     ASSERT_TRUE(lottie_service_task_start(box));
 
-    // The first frame at the start, then one every 33 ms: never sooner, and
-    // not much later on a loaded machine.
+    // The first frame at the start, then the timer's, one every 33 ms from
+    // the start: the k-th never sooner than k periods after it, and not
+    // much later on a loaded machine (any one of them may come late).
     constexpr size_t kFrames = 11;
     ASSERT_TRUE(sink.wait_for(kFrames));
-    const std::vector<uint32_t> ticks = sink.ticks();
-    const uint32_t span = ticks[kFrames - 1] - ticks[0];
-    EXPECT_GE(span, (kFrames - 1) * 33 - 2);
-    EXPECT_LE(span, (kFrames - 1) * 33 * 4);
+    const uint32_t last = sink.ticks()[kFrames - 1] - started;
+    EXPECT_GE(last, (kFrames - 1) * 33 - 2);
+    EXPECT_LE(last, (kFrames - 1) * 33 * 4);
 }
 
 TEST_F(LottieServiceTest, OneFrameAnimationIsDrawnOnceOnly) {
