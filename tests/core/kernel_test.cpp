@@ -54,12 +54,17 @@ TEST(Kernel, DelayOfZeroOnlyYields) {
 }
 
 TEST(Kernel, ScaledClockRunsTimeFasterWithoutJumps) {
-    uint32_t before = tovi_get_tick();
     auto real_start = std::chrono::steady_clock::now();
+    uint32_t before = tovi_get_tick();
     {
         ScaledClock fast(200.0);
         uint32_t start = tovi_get_tick();
-        EXPECT_LT(start - before, 5u) << "changing the scale must not move the tick";
+        // The tick goes on from where it was: no more than the real time
+        // that passed (at most at the new speed) moved it.
+        const auto passed = std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now() - real_start);
+        EXPECT_LE(start - before, 2u + static_cast<uint32_t>(passed.count() * 200 / 1000))
+            << "changing the scale must not move the tick";
         tovi_delay_ms(2000);
         EXPECT_GE(tovi_get_tick() - start, 2001u);
     }
