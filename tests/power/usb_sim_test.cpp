@@ -108,7 +108,7 @@ TEST(SimulatorUsb, EachSourceEndsInItsContractAndBadArgumentsChangeNothing) {
     for(const PlugCase& c : cases) {
         SCOPED_TRACE(c.command);
         test::CtlResult plug = test::run_ctl(dir, c.command);
-        ASSERT_EQ(plug.status, 0) << plug.output;
+        ASSERT_EQ(plug.status, 0) << plug.output << "\nThe simulator's output:\n" << sim.output();
         Json state = settled_state(dir, [&](const Json& s) {
             const cJSON* contract = cJSON_GetObjectItem(s.get(), "contract");
             double position = cJSON_IsNull(contract)
