@@ -23,9 +23,8 @@ const lv_obj_class_t audio_status_indicator_lvgl_class =
                            audio_status_indicator_constructor);
 
 AudioStatusIndicator* audio_status_indicator_alloc(Widget* parent) {
-    tovi_check(parent);
-    return reinterpret_cast<AudioStatusIndicator*>(
-        widget_create_obj(&audio_status_indicator_lvgl_class, parent));
+    return status_indicator_create<AudioStatusIndicator>(&audio_status_indicator_lvgl_class,
+                                                         parent);
 }
 
 void audio_status_indicator_set_volume(AudioStatusIndicator* indicator, float volume) {

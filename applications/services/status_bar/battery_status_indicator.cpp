@@ -76,8 +76,8 @@ const lv_obj_class_t battery_status_indicator_lvgl_class =
                            battery_status_indicator_constructor);
 
 BatteryStatusIndicator* battery_status_indicator_alloc(Widget* parent) {
-    tovi_check(parent);
-    return as_indicator(widget_create_obj(&battery_status_indicator_lvgl_class, parent));
+    return status_indicator_create<BatteryStatusIndicator>(&battery_status_indicator_lvgl_class,
+                                                           parent);
 }
 
 Widget* battery_status_indicator_get_base(BatteryStatusIndicator* indicator) {

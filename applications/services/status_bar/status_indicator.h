@@ -5,6 +5,7 @@
 
 #include "services/gui/modules/image.h"
 #include "services/gui/modules/widget.h"
+#include "tovi/core/check.h"
 
 #define STATUS_BAR_IMAGES_PATH "/ext/apps_assets/status_bar/images/"
 
@@ -21,5 +22,21 @@ constexpr lv_obj_class_t status_indicator_class(
 // An image of `file` (a name under STATUS_BAR_IMAGES_PATH), centred in
 // `parent`.
 Image* status_indicator_add_icon(Widget* parent, const char* file);
+
+// The constructor of an indicator whose one part is the icon `File`, kept
+// in its field `Icon`.
+template <typename Indicator, Image* Indicator::*Icon, const char* File>
+void status_indicator_icon_constructor(const lv_obj_class_t* class_p, lv_obj_t* obj) {
+    (void)class_p;
+    auto* indicator = reinterpret_cast<Indicator*>(obj);
+    indicator->*Icon = status_indicator_add_icon(&indicator->base, File);
+}
+
+// An indicator of `lvgl_class` under `parent` (required).
+template <typename Indicator>
+Indicator* status_indicator_create(const lv_obj_class_t* lvgl_class, Widget* parent) {
+    tovi_check(parent);
+    return reinterpret_cast<Indicator*>(widget_create_obj(lvgl_class, parent));
+}
 
 #endif

@@ -5,23 +5,19 @@
 
 namespace {
 
-void usb_status_indicator_constructor(const lv_obj_class_t* class_p, lv_obj_t* obj) {
-    (void)class_p;
-    auto* indicator = reinterpret_cast<UsbStatusIndicator*>(obj);
-    indicator->usb_image = status_indicator_add_icon(&indicator->base, "usb_8x12.bin");
-}
+constexpr char kIcon[] = "usb_8x12.bin";
 
 }  // namespace
 
 extern "C" {
 
 const lv_obj_class_t usb_status_indicator_lvgl_class = status_indicator_class(
-    "widget-usb-status-indicator", sizeof(UsbStatusIndicator), usb_status_indicator_constructor);
+    "widget-usb-status-indicator",
+    sizeof(UsbStatusIndicator),
+    status_indicator_icon_constructor<UsbStatusIndicator, &UsbStatusIndicator::usb_image, kIcon>);
 
 UsbStatusIndicator* usb_status_indicator_alloc(Widget* parent) {
-    tovi_check(parent);
-    return reinterpret_cast<UsbStatusIndicator*>(
-        widget_create_obj(&usb_status_indicator_lvgl_class, parent));
+    return status_indicator_create<UsbStatusIndicator>(&usb_status_indicator_lvgl_class, parent);
 }
 
 void usb_status_indicator_set_connection_state(UsbStatusIndicator* indicator, bool connected) {

@@ -77,20 +77,13 @@ void lottie_animation_destructor(const lv_obj_class_t* class_p, lv_obj_t* obj) {
 
 extern "C" {
 
-const lv_obj_class_t lottie_animation_lvgl_class = {
-    .base_class = &widget_lvgl_class,
-    .constructor_cb = lottie_animation_constructor,
-    .destructor_cb = lottie_animation_destructor,
-    .event_cb = nullptr,
-    .user_data = nullptr,
-    .name = "widget-lottie-animation",
-    .width_def = LV_SIZE_CONTENT,
-    .height_def = LV_SIZE_CONTENT,
-    .editable = 0,
-    .group_def = 0,
-    .instance_size = sizeof(LottieAnimation),
-    .theme_inheritable = LV_OBJ_CLASS_THEME_INHERITABLE_FALSE,
-};
+const lv_obj_class_t lottie_animation_lvgl_class = widget_make_class(&widget_lvgl_class,
+                                                                     lottie_animation_constructor,
+                                                                     lottie_animation_destructor,
+                                                                     "widget-lottie-animation",
+                                                                     LV_SIZE_CONTENT,
+                                                                     LV_SIZE_CONTENT,
+                                                                     sizeof(LottieAnimation));
 
 LottieAnimation* lottie_animation_alloc(Widget* parent) {
     tovi_check(parent);
