@@ -106,20 +106,11 @@ protected:
     fs::path card_asset(const std::string& path) const {
         return card_path("apps_assets/orvo/" + path);
     }
-    std::string settings_text() const {
-        std::ifstream in(settings_file());
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string settings_text() const { return read_file(settings_file()); }
     // The firmware starts over; `boots` counts the starts so far.
     void reset(size_t boots) { SimSessionTest::reset(boots, "Starting Orvo"); }
     // Until the settings file holds `text`.
-    void await_settings(const std::string& text) {
-        const auto deadline = std::chrono::steady_clock::now() + kTimeout;
-        while(settings_text().find(text) == std::string::npos) {
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << settings_text();
-            std::this_thread::sleep_for(20ms);
-        }
-    }
+    void await_settings(const std::string& text) { await_file(settings_file(), text); }
 
     std::vector<test::ReferenceSound> references_;
     size_t sounds_seen_ = 0;

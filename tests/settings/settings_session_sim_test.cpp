@@ -81,18 +81,6 @@ protected:
     fs::path data_file(const std::string& app, const std::string& name) const {
         return card_path("apps_data/" + app + "/" + name);
     }
-    std::string read(const fs::path& path) const {
-        std::ifstream in(path);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    // Until `path` holds `text`.
-    void await_file(const fs::path& path, const std::string& text) {
-        const auto deadline = std::chrono::steady_clock::now() + kTimeout;
-        while(read(path).find(text) == std::string::npos) {
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << path << ": " << read(path);
-            std::this_thread::sleep_for(20ms);
-        }
-    }
 
     // The speaker's mono samples so far (the sink writes each one twice).
     std::vector<int16_t> heard() const {

@@ -1,5 +1,9 @@
 #include "sim_session_test.h"
 
+#include <fstream>
+#include <iterator>
+#include <thread>
+
 namespace test {
 
 void SimSessionTest::SetUp() {
@@ -56,6 +60,19 @@ void SimSessionTest::shoot(const std::string& golden_dir,
     ASSERT_TRUE(screens_take(dir_, shots_, name, shots, error)) << error;
     expect_matches_golden(shots.front, golden_dir, name + "_front", front);
     expect_matches_golden(shots.back, golden_dir, name + "_back", back);
+}
+
+std::string SimSessionTest::read_file(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void SimSessionTest::await_file(const std::filesystem::path& path, const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+    while(read_file(path).find(text) == std::string::npos) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << path << ": " << read_file(path);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 void SimSessionTest::expect_alive() {

@@ -45,6 +45,11 @@ protected:
     // Nothing stopped the system.
     void expect_alive();
 
+    // A file's whole text; empty when it cannot be read.
+    static std::string read_file(const std::filesystem::path& path);
+    // Until the file at `path` holds `text`.
+    void await_file(const std::filesystem::path& path, const std::string& text);
+
     std::filesystem::path card_path(const std::string& path) const {
         return data_.path() / "sdcard/part2" / path;
     }
