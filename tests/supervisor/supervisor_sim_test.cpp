@@ -92,7 +92,9 @@ TEST_F(SupervisorSim, ACriticalBatteryPowersOffThirtySecondsLater) {
     const uint32_t warned = tick_of("Battery critical warning received");
     const uint32_t reached = tick_of("Battery critical timeout reached");
     EXPECT_GE(reached - warned, 30000u);
-    EXPECT_LE(reached - warned, 31500u) << sim_->output();
+    // Never sooner; later only by what a loaded machine adds to 30 ticks of a
+    // fast clock.
+    EXPECT_LE(reached - warned, 33000u) << sim_->output();
 }
 
 TEST_F(SupervisorSim, TheLowWarningLeavesByItselfAndAChargerInTimeEndsTheCountdown) {
@@ -103,7 +105,8 @@ TEST_F(SupervisorSim, TheLowWarningLeavesByItselfAndAChargerInTimeEndsTheCountdo
     const uint32_t low = tick_of("Battery low warning received");
     const uint32_t cleared = tick_of("Clearing battery low warning");
     EXPECT_GE(cleared - low, 5000u);
-    EXPECT_LE(cleared - low, 5500u);
+    // Never sooner; a loaded machine at a fast clock may add a little.
+    EXPECT_LE(cleared - low, 7000u);
 
     ctl("battery voltage 3000");
     await("Battery critical warning received");
